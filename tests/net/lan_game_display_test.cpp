@@ -1,0 +1,324 @@
+// A LAN game between real programs: three PCs of the network lab (each in a network namespace of
+// its own on the lab's bridge, no default route) each run the program on the
+// demo data under the test's X server, on the test clock; scripted players answer for the
+// humans. PC 1 creates the server, PCs 2 and 3 find it in their host lists and join, and the
+// server starts the game. In round 2 a set-up change is sent to the server from PC 2's address
+// (a ready switch of a computer seat, the datagram a client still editing its seat sends): the
+// game goes on. Once round 2's vote is over, PC 3's program is killed: the server gives its seat
+// to a computer player and the two others play the game to its winner.
+//
+// The programs know nothing of the test: where the game is comes from console.log (the studio
+// of each round, what the server logged), the window's pixels and the files it writes.
+#include "net/net_packets.h"
+#include "tests/net/lab/net_lab.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib defines macros (None, Bool) that gtest's own names would meet.
+#include "tools/driver/scripted_player.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_driver::box;
+using program_driver::driver_c;
+using program_driver::scripted_player_c;
+using program_driver::shot;
+using clock_type = std::chrono::steady_clock;
+
+constexpr double CLOCK_RATE = 8.0;
+// Real seconds for the game from its start to the winner.
+constexpr double GAME_LIMIT = 600.0;
+constexpr int SERVER = 1, STAYS = 2, KILLED = 3;
+
+void pause_seconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// A datagram sent from inside the network namespace of the process `pid`, so that it comes from
+// that PC's address.
+bool send_from_namespace_of(int pid, const void *data, size_t size, const char *to, int port)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int ns = open(("/proc/" + std::to_string(pid) + "/ns/net").c_str(), O_RDONLY);
+        if (ns < 0 || setns(ns, CLONE_NEWNET) != 0)
+            _exit(2);
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons((uint16_t)port);
+        inet_pton(AF_INET, to, &a.sin_addr);
+        _exit(s >= 0 && sendto(s, data, size, 0, (const sockaddr *)&a, sizeof a) == (ssize_t)size ? 0 : 3);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An X server of its own for one program: windows on one screen would cover each other, and a
+// covered window's pixels cannot be read. The display name (":N"), or "" when none started.
+std::string start_x_server(pid_t &pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "";
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+class lan_game_display_test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "lan_game_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        if (const char *keep = std::getenv("LAN_GAME_SHOTS"))
+            shots_dir = keep;
+    }
+    void TearDown() override
+    {
+        for (auto &p : pcs) {
+            p.player.reset();
+            p.program.reset();
+            if (p.x_server > 0) {
+                ::kill(p.x_server, SIGTERM);
+                waitpid(p.x_server, nullptr, 0);
+            }
+        }
+        lab.reset();
+        if (!root.empty())
+            fs::remove_all(root);
+    }
+
+    struct pc_s
+    {
+        fs::path dir;
+        std::unique_ptr<driver_c> program;
+        std::unique_ptr<scripted_player_c> player;
+        pid_t x_server = -1;
+    };
+
+    // The program of lab PC n, in that PC's network namespace, on its own copy of the demo data. It
+    // keeps the host name of the X server's authority entry: another would be refused the display.
+    void start_program(int n)
+    {
+        pc_s &pc = pcs[n];
+        pc.dir = root / ("pc" + std::to_string(n));
+        fs::create_directories(pc.dir);
+        fs::copy(fs::path(ENGINE_BINARY_DIR) / "demo" / "data", pc.dir / "data", fs::copy_options::recursive);
+        ASSERT_GE(program_driver::mark_right_answers((pc.dir / "data" / "questions").string()), 40);
+        ASSERT_GE(program_driver::weaken_computer_players((pc.dir / "data" / "scripts" / "players.isc").string()), 8);
+        const std::string display = start_x_server(pc.x_server);
+        ASSERT_FALSE(display.empty()) << "no X server for PC " << n;
+        // The driver and the program take the display from the environment.
+        setenv("DISPLAY", display.c_str(), 1);
+        pc.program = std::make_unique<driver_c>(pc.dir.string());
+        const std::string ns = "/proc/" + std::to_string(lab->pid(n)) + "/ns/";
+        ASSERT_TRUE(pc.program->start("/usr/bin/nsenter",
+                                      {"--net=" + ns + "net", "--",
+                                       (fs::path(ENGINE_BINARY_DIR) / "bin" / "Vizuzuze").string(), "-datadir", "data"},
+                                      CLOCK_RATE, {"HOME=" + pc.dir.string()}))
+            << pc.program->error();
+        pc.player = std::make_unique<scripted_player_c>(*pc.program, (pc.dir / "data" / "scripts").string());
+    }
+    std::string script(int n, const char *name) const { return (pcs[n].dir / "data" / "scripts" / name).string(); }
+    box control(int n, const char *screen, const char *name) const
+    {
+        box b;
+        std::string error;
+        EXPECT_TRUE(program_driver::control_box(script(n, screen), name, b, &error)) << error;
+        return b;
+    }
+    void click(int n, const box &b)
+    {
+        pcs[n].program->click(b);
+        pcs[n].program->move(1010, 400);
+    }
+    // Clicks `first` and then `next` until the program's log shows `text` after what it held
+    // before (a click may come before the program takes clicks).
+    bool click_until_log(int n, const box &first, const box &next, const std::string &text, double seconds)
+    {
+        const size_t mark = pcs[n].program->log().size();
+        const auto end = clock_type::now() + std::chrono::duration<double>(seconds);
+        while (clock_type::now() < end) {
+            click(n, first);
+            pause_seconds(0.5);
+            click(n, next);
+            if (pcs[n].program->wait_log(text, 3, mark) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    void keep_picture(int n, const char *what)
+    {
+        shot s;
+        if (!shots_dir.empty() && pcs[n].program->grab(s))
+            program_driver::save_png((fs::path(shots_dir) / ("pc" + std::to_string(n) + "_" + what + ".png")).string(), s);
+    }
+    // A client joins the server listed first on its connect screen.
+    void join(int n)
+    {
+        box first;
+        ASSERT_TRUE(program_driver::control_attribute_box(script(n, "screen_client.isc"), "available_hosts_menu",
+                                                          "item_rect_1", first));
+        const auto listed = [&](const shot &s) {
+            int text = 0;
+            for (int y = first.y; y < first.y + first.h; ++y)
+                for (int x = first.x; x < first.x + first.w; ++x)
+                    text += (s.at(x, y) & 0xf0f0f0) == 0xf0f0f0 ? 1 : 0;
+            return text >= 20;
+        };
+        shot s;
+        bool found = false;
+        for (int attempt = 0; attempt < 10 && !found; ++attempt) {
+            click(n, control(n, "screen_main.isc", "connect"));
+            found = pcs[n].program->wait_shot(listed, 6, s);
+        }
+        if (!found)
+            keep_picture(n, "no_hosts");
+        ASSERT_TRUE(found) << "PC " << n << " lists no server:\n" << pcs[n].program->log();
+        keep_picture(n, "hosts");
+        ASSERT_TRUE(click_until_log(n, first, control(n, "screen_client.isc", "connect_to_server"), "Location 'player_3'", 30))
+            << "PC " << n << " did not join:\n"
+            << pcs[n].program->log();
+    }
+    bool finished(int n) const
+    {
+        const std::string log = pcs[n].program->log();
+        const size_t final = log.find("Location 'final_studio'");
+        return final != std::string::npos &&
+               (log.find("Location 'player_3'", final) != std::string::npos ||
+                fs::exists(pcs[n].dir / "config" / "Varnholt" / "Telvoran" / "Hiscore"));
+    }
+
+    fs::path root;
+    std::string shots_dir;
+    std::unique_ptr<net_lab::lab_c> lab;
+    pc_s pcs[4];
+};
+
+TEST_F(lan_game_display_test, three_pcs_play_through_a_set_up_change_and_a_lost_client_to_the_winner)
+{
+    NET_LAB_OR_SKIP();
+    lab = std::make_unique<net_lab::lab_c>();
+    // The PCs' own processes only hold their namespaces while the programs run in them.
+    for (int n : {SERVER, STAYS, KILLED})
+        lab->start_pc(n, 0.0, 1.0, [](net_lab::pc_c &pc) { pc.run([](const std::string &) {}, {}, GAME_LIMIT + 300); });
+    for (int n : {SERVER, STAYS, KILLED})
+        start_program(n);
+    for (int n : {SERVER, STAYS, KILLED})
+        ASSERT_NE(pcs[n].program->wait_log("Location 'menu_space'", 90), std::string::npos) << pcs[n].program->log();
+
+    // The main menu's "server" and the create-server screen's "create_server": the server's set-up.
+    ASSERT_TRUE(click_until_log(SERVER, control(SERVER, "screen_main.isc", "server"),
+                                control(SERVER, "screen_server.isc", "create_server"), "Location 'player_3'", 30))
+        << pcs[SERVER].program->log();
+    join(STAYS);
+    join(KILLED);
+    keep_picture(STAYS, "set_up");
+    const box start = control(SERVER, "screen_command.isc", "start_game");
+    ASSERT_TRUE(click_until_log(SERVER, start, start, "Location 'studio'", 60)) << pcs[SERVER].program->log();
+    for (int n : {STAYS, KILLED})
+        ASSERT_NE(pcs[n].program->wait_log("Location 'studio'", 60), std::string::npos) << pcs[n].program->log();
+
+    bool injected = false, killed = false;
+    const auto begin = clock_type::now();
+    const auto end = begin + std::chrono::duration<double>(GAME_LIMIT);
+    int pictures = 0;
+    while (!(finished(SERVER) && finished(STAYS))) {
+        // With LAN_GAME_SHOTS, every PC's window every 15 s.
+        const double seconds = std::chrono::duration<double>(clock_type::now() - begin).count();
+        if (seconds >= 15.0 * pictures) {
+            ++pictures;
+            for (int n : {SERVER, STAYS, KILLED})
+                if (n != KILLED || !killed)
+                    keep_picture(n, ("at_" + std::to_string((int)seconds)).c_str());
+        }
+        for (int n : {SERVER, STAYS, KILLED}) {
+            if (n == KILLED && killed)
+                continue;
+            ASSERT_TRUE(pcs[n].program->running()) << "PC " << n << " ended:\n" << pcs[n].program->log();
+            pcs[n].player->step();
+            if (std::getenv("LAN_GAME_TRACE"))
+                std::printf("%.1f pc%d %s: %s\n", std::chrono::duration<double>(clock_type::now() - begin).count(), n,
+                            pcs[n].program->location().c_str(), pcs[n].player->seen.c_str());
+        }
+        ASSERT_LT(clock_type::now(), end) << "no winner after " << GAME_LIMIT << " s, the server in "
+                                          << pcs[SERVER].program->location() << ":\n"
+                                          << pcs[SERVER].program->log();
+        const std::string server_log = pcs[SERVER].program->log();
+        if (!injected && server_log.find("Location 'studio2'") != std::string::npos) {
+            // A ready switch of computer seat 6 from PC 2, as its set-up screen sends it.
+            np_change_player_info change;
+            std::memset(&change, 0, sizeof change);
+            change.header = {sizeof change, NP_CHANGE_PLAYER_INFO};
+            change.slot = 6;
+            change.address = (int32_t)inet_addr(net_lab::pc_address(STAYS).c_str());
+            change.code = 2;
+            ASSERT_TRUE(send_from_namespace_of(lab->pid(STAYS), &change, sizeof change,
+                                               net_lab::pc_address(SERVER).c_str(), NET_PORT));
+            injected = true;
+        }
+        if (!killed && server_log.find("Location 'studio3'") != std::string::npos) {
+            // Round 2's vote is over.
+            keep_picture(KILLED, "before_the_kill");
+            pcs[KILLED].program->kill();
+            killed = true;
+        }
+    }
+    for (int n : {SERVER, STAYS})
+        keep_picture(n, "the_end");
+    const std::string server_log = pcs[SERVER].program->log();
+    const size_t round2 = server_log.find("Location 'studio2'");
+    EXPECT_NE(server_log.find("Set-up change of seat 6 refused: a game is on"), std::string::npos) << server_log;
+    EXPECT_EQ(server_log.find("Location 'studio'", round2), std::string::npos) << "round 1 again:\n" << server_log;
+    EXPECT_NE(server_log.find("LAN client " + net_lab::pc_address(KILLED) + " lost"), std::string::npos) << server_log;
+    for (int n : {SERVER, STAYS}) {
+        SCOPED_TRACE(n);
+        // History: the final's winner, with his score on the PC whose human won (then also in
+        // Hiscore), with 0 on the other.
+        const fs::path store = pcs[n].dir / "config" / "Varnholt" / "Telvoran";
+        const std::vector<program_driver::score_entry> history =
+            program_driver::read_score_table((store / "History").string());
+        ASSERT_EQ(history.size(), 1u);
+        if (fs::exists(store / "Hiscore"))
+            EXPECT_GT(history[0].score, 0);
+        else
+            EXPECT_EQ(history[0].score, 0) << history[0].name;
+        EXPECT_GE(pcs[n].player->answers, 10);
+        EXPECT_GE(pcs[n].player->votes, 1);
+        EXPECT_EQ(pcs[n].program->log().find("xception"), std::string::npos) << pcs[n].program->log();
+    }
+}
+
+} // namespace
