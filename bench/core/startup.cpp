@@ -1,7 +1,8 @@
 // Launch to the first drawn frame: the game (bench_startup_game: Vizuzuze with an object that
 // notes the first frame and ends the program) against a minimal SDL2 + OpenGL program that
 // clears and presents one frame and opens SDL's audio as the game does for its music
-// (bench_startup_ref). Each is started as a new process in a directory holding the demo data (the build's demo/data) with the source's initial script, so
+// (bench_startup_ref), and against the same program drawing what the game's first frame shows,
+// the intro video's first picture as one textured quad (bench_startup_ref -picture). Each is started as a new process in a directory holding the demo data (the build's demo/data) with the source's initial script, so
 // that the game's first frame is the first frame of whatever the program starts into; the time
 // runs from the start of the process to the moment right after the first frame was presented,
 // and on to the end of the process (which includes closing the sound device). The processor time each process took (user and
@@ -25,11 +26,14 @@ struct run_s
     double cpu;
 };
 
-run_s launch(const char *program, const fs::path &dir)
+run_s launch(const char *program, const fs::path &dir, const char *option = nullptr)
 {
     child_s child;
     try {
-        child = spawn_piped({program, "-datadir", "data"}, dir);
+        std::vector<std::string> args{program, "-datadir", "data"};
+        if (option)
+            args.push_back(option);
+        child = spawn_piped(args, dir);
     } catch (const std::exception &) {
         std::fprintf(stderr, "bench_startup: cannot start %s\n", program);
         std::exit(1);
@@ -82,13 +86,15 @@ int main()
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::printf("machine load %.1f at the start\n", load[0]);
-    std::vector<run_s> game, ref;
+    std::vector<run_s> game, ref, picture;
     alternate(11, {
         [&] { game.push_back(launch(BENCH_GAME, dir.path())); },
         [&] { ref.push_back(launch(BENCH_REFERENCE, dir.path())); },
+        [&] { picture.push_back(launch(BENCH_REFERENCE, dir.path(), "-picture")); },
     });
     game.erase(game.begin());  // the uncounted first round
     ref.erase(ref.begin());
+    picture.erase(picture.begin());
     auto med = [](const std::vector<run_s> &runs, double run_s::*field) {
         std::vector<double> v;
         for (const run_s &r : runs)
@@ -97,6 +103,8 @@ int main()
     };
     report("launch to the first drawn frame", med(game, &run_s::first_frame), med(ref, &run_s::first_frame), "ms",
            "SDL2+GL+audio", "<= 1.1");
+    report("launch to the first frame with a picture", med(game, &run_s::first_frame), med(picture, &run_s::first_frame),
+           "ms", "SDL2+GL+audio+quad", "(the same picture drawn)");
     report("launch to the end of a one-frame run", med(game, &run_s::exit), med(ref, &run_s::exit), "ms", "SDL2+GL+audio",
            "no wait on the audio device");
     report("processor time of a one-frame run", med(game, &run_s::cpu), med(ref, &run_s::cpu), "ms", "SDL2+GL+audio",
