@@ -238,6 +238,19 @@ protected:
     // ---- game flow (game_disp_flow.cpp) ----
     void all_players_ready();
     void start_next_round();
+    // The round start to every PC. A client that never had it would stay in the round before
+    // and refuse every later start, so a server sends it to its clients again 1.5 and 3 s of
+    // game time later (resend_round_start: INT round, INT copies left; 1) while that round
+    // plays: still within the round's introduction, before its first step. Every PC takes a
+    // start of the round it already plays as a copy heard again: claimed, nothing changes.
+    void send_round_start(int round);
+    void resend_round_start_later(int round, int copies);
+    // The same for the end of a game that the final decided (type 8, code 7): a client that
+    // missed it would stay at the final and refuse the next game's start. Once the server has
+    // ended its game it sends its clients the end twice more, 1.5 s apart (resend_game_stop: INT
+    // winner's model number, INT copies left; 1), unless it has started another game; a client
+    // takes a game's end only while its game is on.
+    void resend_game_stop_later(int32_t winner, int copies);
     // Whether a human still plays; without one the game ends here.
     bool round_started(int round, float round_time);
     void location_loaded();

@@ -23,6 +23,17 @@ constexpr int FIRST_ROUND = 1;
 constexpr int FINAL_ROUND = 7;
 constexpr int SUPERFINAL_ROUND = 8;
 constexpr float ROUND_TIME = 180.0f;
+// Copies of a round start, and of the end of a game that the final decided, that a server sends
+// its clients after the first, RESEND_PERIOD apart.
+constexpr int ROUND_START_COPIES = 2;
+constexpr int GAME_STOP_COPIES = 2;
+constexpr int STOPPED_BY_FINAL = 7;
+
+np_round_started round_start_packet(int round)
+{
+    return {{(int32_t)sizeof(np_round_started), NP_ROUND_STARTED}, round, ROUND_TIME};
+}
+
 // Handed on with every question; the location's camera takes it.
 constexpr float QUESTION_TIME_PARAMETER = 0.2f;
 constexpr double INTRODUCTION_PERIOD = 20.0;
@@ -139,6 +150,9 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         const float time = msg_arg(1)->get_float();
         if (!valid_round(round))
             return false;
+        // A server's copy of the start this PC has already taken.
+        if (m_game_on && round == m_session.m_round)
+            return true;
         if (m_game_on && round != m_session.m_round + 1) {
             // Nobody else may take it either: the screens would load the round's location.
             print_message("Start of round %d refused: the game is in round %d\n", round, (int)m_session.m_round);
@@ -190,6 +204,24 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
             send_answer_packet(this, msg_arg(1)->get_int());
         return true;
     }
+    if (*message == MSG_VAR(resend_round_start)) {
+        const int round = msg_arg(0)->get_int();
+        if (m_game_on && game_running() && round == m_session.m_round) {
+            const np_round_started p = round_start_packet(round);
+            send_net_to_clients(&p);
+            resend_round_start_later(round, msg_arg(1)->get_int() - 1);
+        }
+        return true;
+    }
+    if (*message == MSG_VAR(resend_game_stop)) {
+        // Not once this PC has started another game.
+        if (!m_game_on) {
+            const np_game_stopped p = final_stop_packet(msg_arg(0)->get_int());
+            send_net_to_clients(&p);
+            resend_game_stop_later(msg_arg(0)->get_int(), msg_arg(1)->get_int() - 1);
+        }
+        return true;
+    }
     if (*message == MSG_VAR(resend_step)) {
         const int step = msg_arg(0)->get_int();
         const int a = m_session.m_active_slot;
@@ -220,6 +252,10 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         return true;
     }
     if (*message == MSG_VAR(on_game_stopped)) {
+        // A client without a game on has had this end already (a server's copy), or was never
+        // in the game: nothing is recorded or shown twice.
+        if (on_client() && !m_game_on)
+            return true;
         result = 0;
         if (msg_arg_is(0, value_c::INT) && msg_arg_is(1, value_c::INT))
             game_stopped(msg_arg(0)->get_int(), msg_arg(1)->get_int());
@@ -237,8 +273,7 @@ void game_disp::all_players_ready()
     for (int slot = 0; slot < MAX_PLAYERS; ++slot)
         if (seat(slot).m_is_man)
             seat(slot).m_not_ready = 0;
-    np_round_started p = {{(int32_t)sizeof(np_round_started), NP_ROUND_STARTED}, FIRST_ROUND, ROUND_TIME};
-    send_session_message(&p);
+    send_round_start(FIRST_ROUND);
     m_chooser_slot = FIRST_CHOOSER_SLOT;
     m_answerer_slot = FIRST_ANSWERER_SLOT;
     m_session.m_active_slot = -1;
@@ -259,8 +294,32 @@ void game_disp::start_next_round()
         human = human || (seat(slot).m_in_game && seat(slot).m_is_man);
     if (!human)
         m_no_man_left = 1;
-    np_round_started p = {{(int32_t)sizeof(np_round_started), NP_ROUND_STARTED}, m_session.m_round + 1, ROUND_TIME};
+    send_round_start(m_session.m_round + 1);
+}
+
+void game_disp::send_round_start(int round)
+{
+    const np_round_started p = round_start_packet(round);
     send_session_message(&p);
+    resend_round_start_later(round, ROUND_START_COPIES);
+}
+
+void game_disp::resend_round_start_later(int round, int copies)
+{
+    const net_manager *manager = get_net_manager();
+    if (copies <= 0 || !manager || manager->status() != NET_STATUS_SERVER || manager->client_count() == 0 ||
+        !m_game_on || !game_running() || m_session.m_round != round)
+        return;
+    new resend_timer_c(this, MSG_VAR(resend_round_start), round, copies);
+}
+
+void game_disp::resend_game_stop_later(int32_t winner, int copies)
+{
+    const net_manager *manager = get_net_manager();
+    if (copies <= 0 || !manager || manager->status() != NET_STATUS_SERVER || manager->client_count() == 0 ||
+        m_game_on)
+        return;
+    new resend_timer_c(this, MSG_VAR(resend_game_stop), winner, copies);
 }
 
 bool game_disp::round_started(int round, float round_time)
@@ -728,7 +787,6 @@ void game_disp::game_stopped(int how, int model_nmb)
         root()->message(MSG_VAR(fill_hiscore_entry), 0, this, MSG_ARG(model_nmb), MSG_ARG((void *)&entry),
                         MSG_ARGS_END);
     }
-    constexpr int STOPPED_BY_FINAL = 7;
     if (how == STOPPED_BY_FINAL && known && mine && man) {
         // This PC's human has won the final and takes the bank.
         entry.m_score = (int32_t)std::clamp<int64_t>(int64_t(entry.m_score) + m_session.m_bank, INT32_MIN, INT32_MAX);
@@ -738,11 +796,14 @@ void game_disp::game_stopped(int how, int model_nmb)
         root()->message(MSG_VAR(remember_hiscore_and_age), 0, this, MSG_ARG((int)entry.m_score),
                         MSG_ARG((int)entry.m_age), MSG_ARGS_END);
         reset_after_game();
+        resend_game_stop_later(model_nmb, GAME_STOP_COPIES);
         return;
     }
     // Any other end has no result for this PC: History offers its set-up the player with 0.
     entry.m_score = 0;
     reset_after_game();
+    if (how == STOPPED_BY_FINAL)
+        resend_game_stop_later(model_nmb, GAME_STOP_COPIES);
     if (known)
         new history_table_c(this, "History", &entry);
     root()->message(MSG_VAR(load_screen), 0, this, text_value("screen_command"), MSG_ARGS_END);

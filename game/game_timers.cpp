@@ -48,13 +48,19 @@ void next_round_timer_c::on_expire()
     shutdown_tree();
 }
 
-void game_stop_timer_c::on_expire()
+np_game_stopped final_stop_packet(int32_t winner)
 {
     np_game_stopped packet;
     std::memset(&packet, 0, sizeof packet);
     packet.header = {sizeof packet, NP_GAME_STOPPED};
     packet.code = 7;
-    packet.value = m_value;
+    packet.value = winner;
+    return packet;
+}
+
+void game_stop_timer_c::on_expire()
+{
+    const np_game_stopped packet = final_stop_packet(m_value);
     send_session_message(&packet);
     shutdown_tree();
 }

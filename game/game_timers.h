@@ -32,12 +32,16 @@
 #include <cstdint>
 
 #include "kernel/abstract.h"
+#include "net/net_packets.h"
 
 // The answer packet (type 12: `item`, this PC's short address from the root's
 // get_short_address, 0 when nobody answers) handed to send_net_message, then answer_sent (INT
 // item) to the root; `sender` sends both. An answer, a topic choice and a chosen opponent all go
 // this way.
 void send_answer_packet(abstract_c *sender, int32_t item);
+
+// The end of a game that its final decided: type 8, code 7, the winner's model number.
+np_game_stopped final_stop_packet(int32_t winner);
 
 // A client's request that the server waits for (a vote, an answer) and that has not been
 // answered this long after it went is sent again: the datagram or the server's answer may be

@@ -69,10 +69,24 @@ void net_manager::send_to_client(const void *packet, uint32_t address)
         }
 }
 
+void net_manager::send_to_clients(const void *packet)
+{
+    ENGINE_ASSERT(net_packet_length_ok(packet));
+    if (m_status == NET_STATUS_SERVER)
+        for (int i = 0; i < m_client_count; ++i)
+            send_to(packet, m_clients[i].address);
+}
+
 void send_net_to_client(const void *packet, int32_t address)
 {
     if (net_manager *manager = get_net_manager())
         manager->send_to_client(packet, (uint32_t)address);
+}
+
+void send_net_to_clients(const void *packet)
+{
+    if (net_manager *manager = get_net_manager())
+        manager->send_to_clients(packet);
 }
 
 bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)

@@ -267,9 +267,7 @@ void net_manager::send_session_message(const void *packet)
     ENGINE_ASSERT(net_packet_length_ok(packet));
     if (m_status == NET_STATUS_CLIENT)
         ENGINE_THROW(exception_c, "Session messages should be sent by server only!");
-    if (m_status == NET_STATUS_SERVER)
-        for (int i = 0; i < m_client_count; ++i)
-            send_to(packet, m_clients[i].address);
+    send_to_clients(packet);
     net_receive_loop(packet);
 }
 

@@ -129,6 +129,8 @@ public:
     void send_net_message(const void *packet);
     // The packet to the session's client at the short address alone; nothing without one.
     void send_to_client(const void *packet, uint32_t address);
+    // The packet to every client of the session, not to this PC; nothing but on a server.
+    void send_to_clients(const void *packet);
     void set_announce_address(const char *address);
 
     int status() const { return m_status; }
@@ -243,5 +245,7 @@ void send_session_message(const void *packet);
 void send_net_message(const void *packet);
 // A server's packet to one client, named by its short address (nothing without a manager).
 void send_net_to_client(const void *packet, int32_t address);
+// A server's packet to every client of its session, not handled here (nothing without a manager).
+void send_net_to_clients(const void *packet);
 bool connect_to_host(int n);
 void net_set_announce_address(const char *address);

@@ -493,4 +493,35 @@ TEST_F(client_flow_test, the_start_pressed_on_a_client_waits_for_the_server_and_
     EXPECT_EQ(disp->session().m_round, 1);
 }
 
+// The server sends the end of a game that the final decided twice more: the copies record and
+// show nothing a second time, as a client in no game takes no end.
+TEST_F(client_flow_test, the_end_of_a_game_is_taken_once)
+{
+    // Won by the computer player in slot 6.
+    const np_game_stopped end = {{sizeof end, NP_GAME_STOPPED}, 7, disp->model_nmb_of_slot(6)};
+    server->send(&end);
+    run(0.5);
+    EXPECT_EQ(heard("load_screen"), std::vector<std::string>{}) << "no game is on";
+
+    np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 7, 180.0f};
+    server->send(&round);
+    run(1.0);
+    ASSERT_TRUE(disp->game_on());
+    listener->take();
+    server->send(&end);
+    run(0.5);
+    EXPECT_EQ(heard("load_screen"), std::vector<std::string>{"load_screen(STRING:screen_command)"});
+    EXPECT_FALSE(disp->game_on());
+    const std::vector<hiscore_entry> history = stored_table(root.get(), false);
+    ASSERT_EQ(history.size(), 1u);
+    listener->take();
+    for (int again = 0; again < 2; ++again) {
+        serve(1.5);
+        server->send(&end);
+        run(0.5);
+        EXPECT_EQ(heard("load_screen"), std::vector<std::string>{}) << again;
+        EXPECT_EQ(stored_table(root.get(), false).size(), history.size()) << again;
+    }
+}
+
 } // namespace

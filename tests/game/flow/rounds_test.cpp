@@ -1,6 +1,6 @@
 // A game on one PC, round by round: the start, the round starts and introductions, the steps,
 // the round ends and the answers as every PC sees them.
-#include "tests/game/flow/flow_fixture.h"
+#include "tests/game/flow/served_fixture.h"
 
 #include "basics/console_log.h"
 
@@ -414,6 +414,7 @@ TEST_F(flow_test, a_round_start_other_than_the_next_one_is_refused_during_a_game
     ASSERT_EQ(heard("on_round_started"), strings{"on_round_started(INT:2,FLOAT:180)"});
     listener->take();
     log_mark();
+    // Round 2's start again is the server's copy of the start this PC has: taken silently.
     for (int round : {1, 2, 4, 8}) {
         SCOPED_TRACE(round);
         // The screens never see it: round 1's location would ask for the seat that has left.
@@ -422,7 +423,8 @@ TEST_F(flow_test, a_round_start_other_than_the_next_one_is_refused_during_a_game
         EXPECT_EQ(heard("set_"), strings{});
         EXPECT_EQ(disp->session().m_round, 2);
     }
-    EXPECT_EQ(logged_since_mark("Start of round"), 4);
+    EXPECT_EQ(logged_since_mark("Start of round"), 3);
+    EXPECT_EQ(logged_since_mark("Start of round 2 "), 0);
     EXPECT_EQ(root->message(MSG_VAR(on_round_started), 0, nullptr, MSG_ARG(3), MSG_ARG(180.0f), MSG_ARGS_END), 0);
     EXPECT_EQ(disp->session().m_round, 3);
 
@@ -492,6 +494,72 @@ TEST_F(flow_test, a_lost_server_ends_the_game_and_the_main_menu_says_why)
     listener->take();
     run(30.0);
     EXPECT_EQ(heard("set_hint"), strings{}) << "no step of the game any more";
+}
+
+// A client that never had a round's start would stay in the round before and refuse every later
+// start. The server sends its clients the start twice more, 1.5 s of game time apart, while the
+// round plays (within its introduction), never to itself; a game stopped meanwhile sends no more.
+class served_round_test : public served_c<flow_test>
+{
+};
+
+TEST_F(served_round_test, a_round_start_goes_to_the_clients_twice_more_and_no_more)
+{
+    start_round(2, {0, 1, 2, 3, 4, 5, 6});
+    keep_client(0.5);
+    const std::vector<bytes_t> first = client_received(NP_ROUND_STARTED);
+    ASSERT_EQ(first.size(), 1u);
+    keep_client(0.5);
+    EXPECT_EQ(client_received(NP_ROUND_STARTED), std::vector<bytes_t>{}) << "not before 1.5 s";
+    keep_client(1.0);
+    EXPECT_EQ(client_received(NP_ROUND_STARTED), first) << "the same start again";
+    keep_client(1.5);
+    EXPECT_EQ(client_received(NP_ROUND_STARTED), first) << "and once more";
+    keep_client(4.5);
+    EXPECT_EQ(client_received(NP_ROUND_STARTED), std::vector<bytes_t>{}) << "and no more";
+    EXPECT_EQ(heard("on_round_started"), strings{"on_round_started(INT:2,FLOAT:180)"}) << "this PC took it once";
+    EXPECT_EQ(disp->session().m_round, 2);
+    EXPECT_EQ(children_of<resend_timer_c>(disp), 0);
+
+    // The next round, stopped before its first copy.
+    listener->take();
+    send("start_next_round");
+    keep_client(0.5);
+    ASSERT_EQ(client_received(NP_ROUND_STARTED).size(), 1u);
+    send("on_game_stopped", MSG_ARG(1), MSG_ARG(0));
+    keep_client(5.0);
+    EXPECT_EQ(client_received(NP_ROUND_STARTED), std::vector<bytes_t>{});
+}
+
+// The end of a game that the final decided goes to the clients twice more as well, after the
+// server has ended its own game, but not once it has started another.
+TEST_F(served_round_test, the_end_the_final_decided_goes_to_the_clients_twice_more_unless_a_game_starts)
+{
+    start_round(7, {0, 1});
+    keep_client(0.5);
+    new game_stop_timer_c(disp, 0, 0.25);
+    keep_client(0.5);
+    const std::vector<bytes_t> first = client_received(NP_GAME_STOPPED);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_FALSE(disp->game_on());
+    keep_client(0.5);
+    EXPECT_EQ(client_received(NP_GAME_STOPPED), std::vector<bytes_t>{}) << "not before 1.5 s";
+    keep_client(1.0);
+    EXPECT_EQ(client_received(NP_GAME_STOPPED), first) << "the same end again";
+    keep_client(1.5);
+    EXPECT_EQ(client_received(NP_GAME_STOPPED), first) << "and once more";
+    keep_client(4.5);
+    EXPECT_EQ(client_received(NP_GAME_STOPPED), std::vector<bytes_t>{}) << "and no more";
+    EXPECT_EQ(count_heard("on_game_stopped"), 1) << "this PC ended its game once";
+
+    start_round(7, {0, 1});
+    new game_stop_timer_c(disp, 0, 0.25);
+    keep_client(0.5);
+    ASSERT_EQ(client_received(NP_GAME_STOPPED).size(), 1u);
+    start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
+    ASSERT_TRUE(disp->game_on());
+    keep_client(5.0);
+    EXPECT_EQ(client_received(NP_GAME_STOPPED), std::vector<bytes_t>{}) << "a new game is on";
 }
 
 } // namespace
