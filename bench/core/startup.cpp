@@ -1,13 +1,17 @@
 // Launch to the first drawn frame: the game (bench_startup_game: Vizuzuze with an object that
 // notes the first frame and ends the program) against a minimal SDL2 + OpenGL program that
 // clears and presents one frame and opens SDL's audio as the game does for its music
-// (bench_startup_ref), and against the same program drawing what the game's first frame shows,
-// the intro video's first picture as one textured quad (bench_startup_ref -picture). Each is started as a new process in a directory holding the demo data (the build's demo/data) with the source's initial script, so
-// that the game's first frame is the first frame of whatever the program starts into; the time
-// runs from the start of the process to the moment right after the first frame was presented,
-// and on to the end of the process (which includes closing the sound device). The processor time each process took (user and
-// system, all its threads) is reported too: unlike the clock it hardly depends on what else the
-// machine runs. Needs a display (run_all.sh starts Xvfb when there is none).
+// (bench_startup_ref), against the same program drawing what the game's first frame shows, the
+// intro video's first picture as one textured quad (bench_startup_ref -picture), and against the
+// same quad untextured (-plain): under a software rasterizer the first draw of any kind costs
+// about as much as the picture's, so that row is the least any first frame costs.
+// Each is started as a new process in a directory holding the demo data (the build's demo/data)
+// with the source's initial script, so that the game's first frame is the first frame of
+// whatever the program starts into; the time runs from the start of the process to the moment
+// right after the first frame was presented, and on to the end of the process (which includes
+// closing the sound device). The processor time each process took (user and system, all its
+// threads) is reported too: unlike the clock it hardly depends on what else the machine runs.
+// Needs a display (run_all.sh starts Xvfb when there is none).
 #include "bench/core/bench_util.h"
 
 #include <cstdlib>
@@ -86,15 +90,17 @@ int main()
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::printf("machine load %.1f at the start\n", load[0]);
-    std::vector<run_s> game, ref, picture;
+    std::vector<run_s> game, ref, picture, plain;
     alternate(11, {
         [&] { game.push_back(launch(BENCH_GAME, dir.path())); },
         [&] { ref.push_back(launch(BENCH_REFERENCE, dir.path())); },
         [&] { picture.push_back(launch(BENCH_REFERENCE, dir.path(), "-picture")); },
+        [&] { plain.push_back(launch(BENCH_REFERENCE, dir.path(), "-plain")); },
     });
     game.erase(game.begin());  // the uncounted first round
     ref.erase(ref.begin());
     picture.erase(picture.begin());
+    plain.erase(plain.begin());
     auto med = [](const std::vector<run_s> &runs, double run_s::*field) {
         std::vector<double> v;
         for (const run_s &r : runs)
@@ -105,6 +111,8 @@ int main()
            "SDL2+GL+audio", "<= 1.1");
     report("launch to the first frame with a picture", med(game, &run_s::first_frame), med(picture, &run_s::first_frame),
            "ms", "SDL2+GL+audio+quad", "(the same picture drawn)");
+    report("the least first frame: one plain quad", med(plain, &run_s::first_frame), med(ref, &run_s::first_frame),
+           "ms", "SDL2+GL+audio", "(any draw's price, the reference against itself)");
     report("launch to the end of a one-frame run", med(game, &run_s::exit), med(ref, &run_s::exit), "ms", "SDL2+GL+audio",
            "no wait on the audio device");
     report("processor time of a one-frame run", med(game, &run_s::cpu), med(ref, &run_s::cpu), "ms", "SDL2+GL+audio",

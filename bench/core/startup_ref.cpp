@@ -8,6 +8,8 @@
 // textured and coloured by the fixed-function pipeline as the game's device draws a screen
 // quad. A software rasterizer builds its code for the first draw of a context, which a
 // cleared frame never asks for; this variant tells that cost apart from the game's own.
+// Given "-plain", it draws the same quad untextured, in its vertices' colour alone: the least a
+// first frame that draws anything at all costs.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -24,21 +26,23 @@ void silence(void *, Uint8 *stream, int len)
     std::memset(stream, 0, size_t(len));
 }
 
-void draw_picture()
+void draw_picture(bool textured)
 {
     constexpr int side = 512;
-    std::vector<Uint32> pixels(size_t(side) * side);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            pixels[size_t(y) * side + size_t(x)] = 0xff000000u | Uint32(x / 2) << 16 | Uint32(y / 2) << 8 | 0x40u;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    std::vector<Uint32> pixels(textured ? size_t(side) * side : 0);
+    if (textured) {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                pixels[size_t(y) * side + size_t(x)] = 0xff000000u | Uint32(x / 2) << 16 | Uint32(y / 2) << 8 | 0x40u;
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 1024, 768, 0, -1, 1);
@@ -49,10 +53,12 @@ void draw_picture()
     const GLfloat uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
     const GLubyte colour[] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, uv);
+    }
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, position);
-    glTexCoordPointer(2, GL_FLOAT, 0, uv);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colour);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
@@ -61,9 +67,11 @@ void draw_picture()
 
 int main(int argc, char **argv)
 {
-    bool picture = false;
-    for (int i = 1; i < argc; ++i)
+    bool picture = false, plain = false;
+    for (int i = 1; i < argc; ++i) {
         picture = picture || std::strcmp(argv[i], "-picture") == 0;
+        plain = plain || std::strcmp(argv[i], "-plain") == 0;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return 1;
     SDL_AudioDeviceID audio = 0;
@@ -90,9 +98,9 @@ int main(int argc, char **argv)
     glViewport(0, 0, 800, 600);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (picture) {
+    if (picture || plain) {
         glViewport(0, 0, 1024, 768);
-        draw_picture();
+        draw_picture(picture);
     }
     SDL_GL_SwapWindow(window);
     timespec now;
