@@ -251,6 +251,15 @@ protected:
     // winner's model number, INT copies left; 1), unless it has started another game; a client
     // takes a game's end only while its game is on.
     void resend_game_stop_later(int32_t winner, int copies);
+    // The same for a player's leaving (type 11): a client that missed it would keep him in the
+    // game to its end. A server that has announced a player out sends its clients the
+    // announcement twice more, 1.5 s apart (resend_leaving: INT slot, INT copies left; 1), while
+    // it stands, before the next round starts; every PC takes the announcement of a player
+    // already out as such a copy and shows nothing. Not in the final, whose announcement names
+    // the winner and leaves him in the game.
+    void resend_leaving_later(int slot, int copies);
+    // Whether the slot's player was announced out in this round, which still plays (not the final).
+    bool leaving_stands(int slot) const;
     // Whether a human still plays; without one the game ends here.
     bool round_started(int round, float round_time);
     void location_loaded();

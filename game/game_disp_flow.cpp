@@ -213,6 +213,16 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         }
         return true;
     }
+    if (*message == MSG_VAR(resend_leaving)) {
+        const int slot = msg_arg(0)->get_int();
+        if (leaving_stands(slot)) {
+            np_mark_excluded_player p = np_mark_excluded_player_new();
+            p.slot = slot;
+            send_net_to_clients(&p);
+            resend_leaving_later(slot, msg_arg(1)->get_int() - 1);
+        }
+        return true;
+    }
     if (*message == MSG_VAR(resend_game_stop)) {
         // Not once this PC has started another game.
         if (!m_game_on) {
@@ -311,6 +321,21 @@ void game_disp::resend_round_start_later(int round, int copies)
         !m_game_on || !game_running() || m_session.m_round != round)
         return;
     new resend_timer_c(this, MSG_VAR(resend_round_start), round, copies);
+}
+
+bool game_disp::leaving_stands(int slot) const
+{
+    return slot >= 0 && slot < MAX_PLAYERS && m_game_on && game_running() && m_session.m_round != FINAL_ROUND &&
+           !seat(slot).m_in_game && seat(slot).m_excluded_round == m_session.m_round;
+}
+
+void game_disp::resend_leaving_later(int slot, int copies)
+{
+    const net_manager *manager = get_net_manager();
+    if (copies <= 0 || !manager || manager->status() != NET_STATUS_SERVER || manager->client_count() == 0 ||
+        !leaving_stands(slot))
+        return;
+    new resend_timer_c(this, MSG_VAR(resend_leaving), slot, copies);
 }
 
 void game_disp::resend_game_stop_later(int32_t winner, int copies)

@@ -19,6 +19,8 @@ namespace {
 constexpr int32_t NO_SLOT = 8;
 // The final's winner is announced and stays.
 constexpr int32_t FINAL_ROUND = 7;
+// Copies of a player's leaving that a server sends its clients after the first.
+constexpr int LEAVING_COPIES = 2;
 
 std::string name_of(const player_info &p) { return std::string(p.name, strnlen(p.name, sizeof p.name)); }
 
@@ -130,6 +132,7 @@ void game_disp::announce_leaving(int slot)
     if (round != FINAL_ROUND) {
         seat(slot).m_in_game = 0;
         seat(slot).m_excluded_round = round;
+        resend_leaving_later(slot, LEAVING_COPIES);
     }
 }
 

@@ -493,6 +493,28 @@ TEST_F(client_flow_test, the_start_pressed_on_a_client_waits_for_the_server_and_
     EXPECT_EQ(disp->session().m_round, 1);
 }
 
+// The server sends a player's leaving twice more: a copy shows nothing a second time.
+TEST_F(client_flow_test, a_leaving_player_is_shown_once)
+{
+    np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 2, 180.0f};
+    server->send(&round);
+    run(1.0);
+    ASSERT_TRUE(disp->game_on());
+    const np_mark_excluded_player leaving = {{sizeof leaving, NP_MARK_EXCLUDED_PLAYER}, 6};
+    for (int heard_before : {0, 1, 2}) {
+        SCOPED_TRACE(heard_before);
+        listener->take();
+        server->send(&leaving);
+        run(0.5);
+        EXPECT_EQ(heard("load_screen"), heard_before == 0 ? std::vector<std::string>{"load_screen(STRING:screen_clean)"}
+                                                          : std::vector<std::string>{});
+        EXPECT_EQ(heard("activate"), heard_before == 0 ? std::vector<std::string>{"activate(STRING:pillar3_slideout_go,INT:1)"}
+                                                       : std::vector<std::string>{});
+        EXPECT_EQ(+disp->seat(6).m_in_game, 0);
+        EXPECT_EQ(+disp->seat(6).m_excluded_round, 2);
+    }
+}
+
 // The server sends the end of a game that the final decided twice more: the copies record and
 // show nothing a second time, as a client in no game takes no end.
 TEST_F(client_flow_test, the_end_of_a_game_is_taken_once)

@@ -501,22 +501,29 @@ TEST_F(flow_test, a_lost_server_ends_the_game_and_the_main_menu_says_why)
 // round plays (within its introduction), never to itself; a game stopped meanwhile sends no more.
 class served_round_test : public served_c<flow_test>
 {
+protected:
+    // What the client hears of the type from now on: one datagram within 0.5 s, the same twice
+    // more 1.5 and 3 s after it, and nothing more within 7.5 s.
+    void heard_once_and_twice_more(int type)
+    {
+        keep_client(0.5);
+        const std::vector<bytes_t> first = client_received(type);
+        ASSERT_EQ(first.size(), 1u);
+        keep_client(0.5);
+        EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "not before 1.5 s";
+        keep_client(1.0);
+        EXPECT_EQ(client_received(type), first) << "the same again";
+        keep_client(1.5);
+        EXPECT_EQ(client_received(type), first) << "and once more";
+        keep_client(4.0);
+        EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "and no more";
+    }
 };
 
 TEST_F(served_round_test, a_round_start_goes_to_the_clients_twice_more_and_no_more)
 {
     start_round(2, {0, 1, 2, 3, 4, 5, 6});
-    keep_client(0.5);
-    const std::vector<bytes_t> first = client_received(NP_ROUND_STARTED);
-    ASSERT_EQ(first.size(), 1u);
-    keep_client(0.5);
-    EXPECT_EQ(client_received(NP_ROUND_STARTED), std::vector<bytes_t>{}) << "not before 1.5 s";
-    keep_client(1.0);
-    EXPECT_EQ(client_received(NP_ROUND_STARTED), first) << "the same start again";
-    keep_client(1.5);
-    EXPECT_EQ(client_received(NP_ROUND_STARTED), first) << "and once more";
-    keep_client(4.5);
-    EXPECT_EQ(client_received(NP_ROUND_STARTED), std::vector<bytes_t>{}) << "and no more";
+    heard_once_and_twice_more(NP_ROUND_STARTED);
     EXPECT_EQ(heard("on_round_started"), strings{"on_round_started(INT:2,FLOAT:180)"}) << "this PC took it once";
     EXPECT_EQ(disp->session().m_round, 2);
     EXPECT_EQ(children_of<resend_timer_c>(disp), 0);
@@ -531,6 +538,30 @@ TEST_F(served_round_test, a_round_start_goes_to_the_clients_twice_more_and_no_mo
     EXPECT_EQ(client_received(NP_ROUND_STARTED), std::vector<bytes_t>{});
 }
 
+// A player's leaving goes to the clients twice more too, while it stands before the next round;
+// the final's announcement of its winner, who stays in the game, goes once.
+TEST_F(served_round_test, a_leaving_player_goes_to_the_clients_twice_more_and_no_more)
+{
+    start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
+    keep_client(0.5);
+    client_received(NP_MARK_EXCLUDED_PLAYER);
+    // Past the round's last step: the lowest account leaves.
+    disp->m_step = 99;
+    listener->take();
+    send("send_question");
+    heard_once_and_twice_more(NP_MARK_EXCLUDED_PLAYER);
+    EXPECT_EQ(count_heard("mark_excluded_player"), 1) << "this PC announced it once";
+    EXPECT_EQ(children_of<resend_timer_c>(disp), 0);
+
+    start_round(7, {0, 1});
+    keep_client(0.5);
+    listener->take();
+    send("mark_excluded_player", MSG_ARG(0));
+    keep_client(5.0);
+    EXPECT_EQ(client_received(NP_MARK_EXCLUDED_PLAYER), std::vector<bytes_t>{});
+    EXPECT_EQ(+disp->seat(0).m_in_game, 1);
+}
+
 // The end of a game that the final decided goes to the clients twice more as well, after the
 // server has ended its own game, but not once it has started another.
 TEST_F(served_round_test, the_end_the_final_decided_goes_to_the_clients_twice_more_unless_a_game_starts)
@@ -538,18 +569,8 @@ TEST_F(served_round_test, the_end_the_final_decided_goes_to_the_clients_twice_mo
     start_round(7, {0, 1});
     keep_client(0.5);
     new game_stop_timer_c(disp, 0, 0.25);
-    keep_client(0.5);
-    const std::vector<bytes_t> first = client_received(NP_GAME_STOPPED);
-    ASSERT_EQ(first.size(), 1u);
+    heard_once_and_twice_more(NP_GAME_STOPPED);
     EXPECT_FALSE(disp->game_on());
-    keep_client(0.5);
-    EXPECT_EQ(client_received(NP_GAME_STOPPED), std::vector<bytes_t>{}) << "not before 1.5 s";
-    keep_client(1.0);
-    EXPECT_EQ(client_received(NP_GAME_STOPPED), first) << "the same end again";
-    keep_client(1.5);
-    EXPECT_EQ(client_received(NP_GAME_STOPPED), first) << "and once more";
-    keep_client(4.5);
-    EXPECT_EQ(client_received(NP_GAME_STOPPED), std::vector<bytes_t>{}) << "and no more";
     EXPECT_EQ(count_heard("on_game_stopped"), 1) << "this PC ended its game once";
 
     start_round(7, {0, 1});
