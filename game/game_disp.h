@@ -243,22 +243,20 @@ protected:
     // game time later (resend_round_start: INT round, INT copies left; 1) while that round
     // plays: still within the round's introduction, before its first step. Every PC takes a
     // start of the round it already plays as a copy heard again: claimed, nothing changes.
-    void send_round_start(int round);
-    void resend_round_start_later(int round, int copies);
-    // The same for the end of a game that the final decided (type 8, code 7): a client that
-    // missed it would stay at the final and refuse the next game's start. Once the server has
-    // ended its game it sends its clients the end twice more, 1.5 s apart (resend_game_stop: INT
-    // winner's model number, INT copies left; 1), unless it has started another game; a client
-    // takes a game's end only while its game is on.
-    void resend_game_stop_later(int32_t winner, int copies);
-    // The same for a player's leaving (type 11): a client that missed it would keep him in the
-    // game to its end. A server that has announced a player out sends its clients the
-    // announcement twice more, 1.5 s apart (resend_leaving: INT slot, INT copies left; 1), while
-    // it stands, before the next round starts; every PC takes the announcement of a player
+    // The same for the end of a game that the final decided (type 8, code 7; resend_game_stop:
+    // INT winner's model number, INT copies left): a client that missed it would stay at the
+    // final and refuse the next game's start; the copies go unless the server has started
+    // another game, and a client takes a game's end only while its game is on. And for a
+    // player's leaving (type 11; resend_leaving: INT slot, INT copies left): a client that
+    // missed it would keep him in the game to its end; the copies go while the announcement
+    // stands, before the next round starts, and every PC takes the announcement of a player
     // already out as such a copy and shows nothing. Not in the final, whose announcement names
     // the winner and leaves him in the game.
-    void resend_leaving_later(int slot, int copies);
-    // Whether the slot's player was announced out in this round, which still plays (not the final).
+    void send_round_start(int round);
+    // The message with its INT argument back to this object RESEND_PERIOD later, while copies
+    // are left and this PC serves a client; its handler sends the copy and asks for the next.
+    void resend_to_clients_later(const msg_c &message, int32_t first, int copies);
+    // Whether the slot's player was announced out in this round, which still plays.
     bool leaving_stands(int slot) const;
     // Whether a human still plays; without one the game ends here.
     bool round_started(int round, float round_time);

@@ -209,7 +209,7 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         if (m_game_on && game_running() && round == m_session.m_round) {
             const np_round_started p = round_start_packet(round);
             send_net_to_clients(&p);
-            resend_round_start_later(round, msg_arg(1)->get_int() - 1);
+            resend_to_clients_later(MSG_VAR(resend_round_start), round, msg_arg(1)->get_int() - 1);
         }
         return true;
     }
@@ -219,7 +219,7 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
             np_mark_excluded_player p = np_mark_excluded_player_new();
             p.slot = slot;
             send_net_to_clients(&p);
-            resend_leaving_later(slot, msg_arg(1)->get_int() - 1);
+            resend_to_clients_later(MSG_VAR(resend_leaving), slot, msg_arg(1)->get_int() - 1);
         }
         return true;
     }
@@ -228,7 +228,7 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         if (!m_game_on) {
             const np_game_stopped p = final_stop_packet(msg_arg(0)->get_int());
             send_net_to_clients(&p);
-            resend_game_stop_later(msg_arg(0)->get_int(), msg_arg(1)->get_int() - 1);
+            resend_to_clients_later(MSG_VAR(resend_game_stop), msg_arg(0)->get_int(), msg_arg(1)->get_int() - 1);
         }
         return true;
     }
@@ -311,40 +311,20 @@ void game_disp::send_round_start(int round)
 {
     const np_round_started p = round_start_packet(round);
     send_session_message(&p);
-    resend_round_start_later(round, ROUND_START_COPIES);
+    resend_to_clients_later(MSG_VAR(resend_round_start), round, ROUND_START_COPIES);
 }
 
-void game_disp::resend_round_start_later(int round, int copies)
+void game_disp::resend_to_clients_later(const msg_c &message, int32_t first, int copies)
 {
     const net_manager *manager = get_net_manager();
-    if (copies <= 0 || !manager || manager->status() != NET_STATUS_SERVER || manager->client_count() == 0 ||
-        !m_game_on || !game_running() || m_session.m_round != round)
-        return;
-    new resend_timer_c(this, MSG_VAR(resend_round_start), round, copies);
+    if (copies > 0 && manager && manager->status() == NET_STATUS_SERVER && manager->client_count() > 0)
+        new resend_timer_c(this, message, first, copies);
 }
 
 bool game_disp::leaving_stands(int slot) const
 {
-    return slot >= 0 && slot < MAX_PLAYERS && m_game_on && game_running() && m_session.m_round != FINAL_ROUND &&
-           !seat(slot).m_in_game && seat(slot).m_excluded_round == m_session.m_round;
-}
-
-void game_disp::resend_leaving_later(int slot, int copies)
-{
-    const net_manager *manager = get_net_manager();
-    if (copies <= 0 || !manager || manager->status() != NET_STATUS_SERVER || manager->client_count() == 0 ||
-        !leaving_stands(slot))
-        return;
-    new resend_timer_c(this, MSG_VAR(resend_leaving), slot, copies);
-}
-
-void game_disp::resend_game_stop_later(int32_t winner, int copies)
-{
-    const net_manager *manager = get_net_manager();
-    if (copies <= 0 || !manager || manager->status() != NET_STATUS_SERVER || manager->client_count() == 0 ||
-        m_game_on)
-        return;
-    new resend_timer_c(this, MSG_VAR(resend_game_stop), winner, copies);
+    return slot >= 0 && slot < MAX_PLAYERS && m_game_on && game_running() && !seat(slot).m_in_game &&
+           seat(slot).m_excluded_round == m_session.m_round;
 }
 
 bool game_disp::round_started(int round, float round_time)
@@ -821,14 +801,15 @@ void game_disp::game_stopped(int how, int model_nmb)
         root()->message(MSG_VAR(remember_hiscore_and_age), 0, this, MSG_ARG((int)entry.m_score),
                         MSG_ARG((int)entry.m_age), MSG_ARGS_END);
         reset_after_game();
-        resend_game_stop_later(model_nmb, GAME_STOP_COPIES);
+        resend_to_clients_later(MSG_VAR(resend_game_stop), model_nmb, GAME_STOP_COPIES);
         return;
     }
     // Any other end has no result for this PC: History offers its set-up the player with 0.
     entry.m_score = 0;
     reset_after_game();
+    // After the game's own timers have gone with it.
     if (how == STOPPED_BY_FINAL)
-        resend_game_stop_later(model_nmb, GAME_STOP_COPIES);
+        resend_to_clients_later(MSG_VAR(resend_game_stop), model_nmb, GAME_STOP_COPIES);
     if (known)
         new history_table_c(this, "History", &entry);
     root()->message(MSG_VAR(load_screen), 0, this, text_value("screen_command"), MSG_ARGS_END);

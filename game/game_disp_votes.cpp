@@ -132,7 +132,7 @@ void game_disp::announce_leaving(int slot)
     if (round != FINAL_ROUND) {
         seat(slot).m_in_game = 0;
         seat(slot).m_excluded_round = round;
-        resend_leaving_later(slot, LEAVING_COPIES);
+        resend_to_clients_later(MSG_VAR(resend_leaving), slot, LEAVING_COPIES);
     }
 }
 

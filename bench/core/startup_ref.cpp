@@ -29,8 +29,8 @@ void silence(void *, Uint8 *stream, int len)
 void draw_picture(bool textured)
 {
     constexpr int side = 512;
-    std::vector<Uint32> pixels(textured ? size_t(side) * side : 0);
     if (textured) {
+        std::vector<Uint32> pixels(size_t(side) * side);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
                 pixels[size_t(y) * side + size_t(x)] = 0xff000000u | Uint32(x / 2) << 16 | Uint32(y / 2) << 8 | 0x40u;
