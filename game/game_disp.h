@@ -199,7 +199,8 @@ protected:
     void add_bank_marker();
 
     // ---- votes and a player leaving the game (game_disp_votes.cpp) ----
-    // generate_bot_votes (the vote opens, the computer players' targets; 0), create_vote_manager
+    // generate_bot_votes (the vote opens, the computer players' targets; 0; a copy: see
+    // send_vote_start), create_vote_manager
     // (this PC's first human in the game who has not voted, and whose vote this PC has not sent
     // in this vote, gets the one vote target chooser; 1; the INT slot of the vote just
     // confirmed is not needed for that), send_vote_message (INT voter slot, INT target model
@@ -226,6 +227,14 @@ protected:
     // seat is in the game. `all_voted` false while a seat in the game has no target.
     int leaving_slot_by_votes(bool &all_voted) const;
     void create_vote_manager();
+    // Server: the vote's start (the scene command "start_vote") to every PC. A client that missed
+    // it would never open the vote, and the server would wait for its humans' votes for ever:
+    // the server sends its clients the same start twice more, 1.5 and 3 s of game time later
+    // (resend_vote_start: INT round, INT copies left; 1), while that round's vote is open. Every
+    // PC takes the start of a vote it has already opened in this round as such a copy:
+    // generate_bot_votes is claimed (1) and changes nothing, so the scene command goes no
+    // further (no vote screen loaded again, no chooser taken from a voter).
+    void send_vote_start();
     void announce_leaving(int slot);
     // Server: an open vote that waits for nobody any more (no human voter in the game, or the
     // last one replaced by a computer player) ends: the leaving player is announced and the next
@@ -329,6 +338,8 @@ protected:
     np_question m_step_packet{};
     // ---- votes ----
     uint8_t m_vote_open = 0;
+    // This PC has opened the vote of the current round: the start of it heard again is a copy.
+    bool m_vote_started = false;
     // One bit per slot: this PC has sent that voter's vote and the server has not confirmed it
     // yet; until the next vote he gets no further chooser.
     uint8_t m_votes_sent = 0;

@@ -333,6 +333,7 @@ bool game_disp::round_started(int round, float round_time)
     // A client that missed the leaving player's announcement has its vote still open: the
     // votes are reset now, and an unconfirmed one of its own would be sent into this round.
     m_vote_open = 0;
+    m_vote_started = false;
     uint8_t single = 0;
     root()->message(MSG_VAR(is_single_man_in_session), 0, this, MSG_ARG((void *)&single), MSG_ARGS_END);
     bool human = false;
@@ -502,11 +503,7 @@ void game_disp::end_round_by_account()
 void game_disp::end_round_by_vote()
 {
     m_step_kind = STEP_NONE;
-    np_scene_command vote;
-    std::memset(&vote, 0, sizeof vote);
-    vote.header = {(int32_t)sizeof vote, NP_SCENE_COMMAND};
-    copy_text(vote.command, "start_vote");
-    send_session_message(&vote);
+    send_vote_start();
     // Only a human's vote reaching the server counts the votes: without a human voter the
     // computer players' votes decide at once.
     end_vote_when_all_voted();
@@ -768,6 +765,7 @@ void game_disp::reset_after_game()
     }
     m_step_kind = STEP_NONE;
     m_vote_open = 0;
+    m_vote_started = false;
     m_answer_step = 0;
     m_game_on = false;
     m_change_refusal_logged = false;

@@ -19,8 +19,19 @@ namespace {
 constexpr int32_t NO_SLOT = 8;
 // The final's winner is announced and stays.
 constexpr int32_t FINAL_ROUND = 7;
-// Copies of a player's leaving that a server sends its clients after the first.
+// Copies of a player's leaving, and of a vote's start, that a server sends its clients after the
+// first.
 constexpr int LEAVING_COPIES = 2;
+constexpr int VOTE_START_COPIES = 2;
+
+np_scene_command vote_start_packet()
+{
+    np_scene_command vote;
+    std::memset(&vote, 0, sizeof vote);
+    vote.header = {(int32_t)sizeof vote, NP_SCENE_COMMAND};
+    std::strcpy(vote.command, "start_vote");
+    return vote;
+}
 
 std::string name_of(const player_info &p) { return std::string(p.name, strnlen(p.name, sizeof p.name)); }
 
@@ -94,6 +105,13 @@ void game_disp::send_vote(int voter, int target)
         new resend_timer_c(this, MSG_VAR(resend_vote), voter, target);
 }
 
+void game_disp::send_vote_start()
+{
+    const np_scene_command vote = vote_start_packet();
+    send_session_message(&vote);
+    resend_to_clients_later(MSG_VAR(resend_vote_start), m_session.m_round, VOTE_START_COPIES);
+}
+
 void game_disp::end_vote_when_all_voted()
 {
     if (!m_vote_open)
@@ -139,6 +157,9 @@ void game_disp::announce_leaving(int slot)
 int game_disp::handle_vote_message(const msg_c *message)
 {
     if (*message == MSG_VAR(generate_bot_votes)) {
+        if (m_vote_started)
+            return 1;
+        m_vote_started = true;
         m_vote_open = 1;
         m_votes_sent = 0;
         // A vote needs someone to vote against; a server that calls one with a single seat in
@@ -164,6 +185,15 @@ int game_disp::handle_vote_message(const msg_c *message)
         // voter chooses again, or his vote could never be cast.
         if (target < 0 && m_vote_open)
             create_vote_manager();
+        return 1;
+    }
+    if (*message == MSG_VAR(resend_vote_start)) {
+        const int round = msg_arg(0)->get_int();
+        if (m_vote_open && round == m_session.m_round) {
+            const np_scene_command vote = vote_start_packet();
+            send_net_to_clients(&vote);
+            resend_to_clients_later(MSG_VAR(resend_vote_start), round, msg_arg(1)->get_int() - 1);
+        }
         return 1;
     }
     if (*message == MSG_VAR(resend_vote)) {

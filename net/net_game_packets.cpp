@@ -352,7 +352,9 @@ void net_manager::handle_scene_command(char *buffer)
         send(MSG_VAR(activate_sequence));
     } else if (std::strcmp(command, "start_vote") == 0) {
         char screen_vote[] = "screen_vote";
-        send(MSG_VAR(generate_bot_votes));
+        // Claimed by a game whose vote of this round is open already: the server's copy.
+        if (send(MSG_VAR(generate_bot_votes)))
+            return;
         send(MSG_VAR(load_screen), screen_vote);
         send(MSG_VAR(hide_vote_screen));
         send(MSG_VAR(create_vote_manager), -1);

@@ -57,7 +57,8 @@
 //     for a computer a 0.03 s "animation_delay", activate_sequence;
 //   10 "lift" (hint, 0.01 s delay, a delayed "activate" of the object, activate_sequence),
 //     "start_vote" (generate_bot_votes, load_screen "screen_vote", hide_vote_screen,
-//     create_vote_manager -1), "flash" (activate the object at once), others nothing;
+//     create_vote_manager -1; only the first when it is claimed: a copy of a vote's start that
+//     this PC has opened already), "flash" (activate the object at once), others nothing;
 //   12 on a server: an answer from the PC whose player acts (is_he_active_player; a client's
 //     packet must name the client's own address) is judged
 //     (get_active_model_nmb, is_answer_right, a random 0..3) and sent back to all as type 13,

@@ -335,6 +335,45 @@ TEST_F(client_flow_test, a_vote_cast_here_gets_no_second_chooser_while_the_serve
     EXPECT_EQ(votes_sent(), std::vector<int>{0});
 }
 
+// The server sends a vote's start twice more: a copy, while the vote waits for the server's
+// human or after it has ended, opens nothing again: no vote screen, no chooser, no vote.
+TEST_F(client_flow_test, a_votes_start_heard_again_opens_nothing_again)
+{
+    seat_servers_human();
+    stand->vote = true;
+    votes_sent();
+    send_scene_command("start_vote");
+    EXPECT_EQ(votes_sent(), std::vector<int>{0});
+    auto targets = [this] {
+        std::vector<int> t;
+        for (int slot = 0; slot < MAX_PLAYERS; ++slot)
+            t.push_back(+disp->seat(slot).m_vote_target);
+        return t;
+    };
+    auto copy_heard = [&] {
+        const std::vector<int> before = targets();
+        listener->take();
+        serve(1.5);
+        send_scene_command("start_vote");
+        EXPECT_EQ(heard("load_screen"), std::vector<std::string>{});
+        EXPECT_EQ(heard("hide_vote_screen"), std::vector<std::string>{});
+        EXPECT_EQ(votes_sent(), std::vector<int>{}) << "slot 0's vote is not cast again";
+        EXPECT_EQ(choosing(), std::vector<int>{});
+        EXPECT_EQ(targets(), before) << "nor the computer players' votes";
+    };
+    send_confirmed(0, 2);
+    EXPECT_EQ(votes_sent(), std::vector<int>{4}) << "the next voter of this PC";
+    send_confirmed(4, 2);
+    EXPECT_EQ(votes_sent(), std::vector<int>{});
+    copy_heard();
+    send_confirmed(2, 6);
+    const np_mark_excluded_player leaving = {{sizeof leaving, NP_MARK_EXCLUDED_PLAYER}, 2};
+    server->send(&leaving);
+    run(0.5);
+    ASSERT_EQ(+disp->seat(2).m_in_game, 0);
+    copy_heard();
+}
+
 // The vote of this PC's human in slot 0 is lost on its way to the server, or the server's
 // confirmation on its way back: the server, which waits for every vote, would wait for ever. The
 // same vote goes again every 1.5 s of game time until this PC hears it confirmed or the vote

@@ -501,23 +501,6 @@ TEST_F(flow_test, a_lost_server_ends_the_game_and_the_main_menu_says_why)
 // round plays (within its introduction), never to itself; a game stopped meanwhile sends no more.
 class served_round_test : public served_c<flow_test>
 {
-protected:
-    // What the client hears of the type from now on: one datagram within 0.5 s, the same twice
-    // more 1.5 and 3 s after it, and nothing more within 7.5 s.
-    void heard_once_and_twice_more(int type)
-    {
-        keep_client(0.5);
-        const std::vector<bytes_t> first = client_received(type);
-        ASSERT_EQ(first.size(), 1u);
-        keep_client(0.5);
-        EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "not before 1.5 s";
-        keep_client(1.0);
-        EXPECT_EQ(client_received(type), first) << "the same again";
-        keep_client(1.5);
-        EXPECT_EQ(client_received(type), first) << "and once more";
-        keep_client(4.0);
-        EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "and no more";
-    }
 };
 
 TEST_F(served_round_test, a_round_start_goes_to_the_clients_twice_more_and_no_more)

@@ -48,6 +48,23 @@ protected:
         }
     }
 
+    // What the client hears of the type from now on: one datagram within 0.5 s, the same twice
+    // more 1.5 and 3 s after it, and nothing more within 7.5 s.
+    void heard_once_and_twice_more(int type)
+    {
+        keep_client(0.5);
+        const std::vector<bytes_t> first = client_received(type);
+        ASSERT_EQ(first.size(), 1u);
+        keep_client(0.5);
+        EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "not before 1.5 s";
+        keep_client(1.0);
+        EXPECT_EQ(client_received(type), first) << "the same again";
+        keep_client(1.5);
+        EXPECT_EQ(client_received(type), first) << "and once more";
+        keep_client(4.0);
+        EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "and no more";
+    }
+
     std::unique_ptr<peer_s> client;
     bool m_started = false;
 };

@@ -71,6 +71,12 @@ TEST_F(votes_disp_test, the_computer_players_in_the_game_get_their_votes)
         EXPECT_TRUE(disp->seat(disp->seat(slot).m_vote_target).m_in_game) << slot;
     }
     EXPECT_EQ(-1, int(disp->seat(3).m_vote_target));
+
+    // The same start heard again in this round is the server's copy: claimed, so that the vote
+    // screen is not loaded again, and nobody votes anew.
+    const int first = disp->seat(1).m_vote_target;
+    EXPECT_EQ(1, send("generate_bot_votes"));
+    EXPECT_EQ(first, int(disp->seat(1).m_vote_target));
 }
 
 TEST_F(votes_disp_test, a_vote_called_with_one_player_in_the_game_gets_no_computer_votes_and_no_error)
@@ -81,6 +87,7 @@ TEST_F(votes_disp_test, a_vote_called_with_one_player_in_the_game_gets_no_comput
     EXPECT_EQ(0, send("generate_bot_votes"));
     EXPECT_EQ(-1, int(disp->seat(3).m_vote_target));
     keep_in_game({});
+    disp->m_vote_started = false;  // another round's vote
     EXPECT_EQ(0, send("generate_bot_votes"));
 }
 
