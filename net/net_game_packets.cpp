@@ -24,6 +24,8 @@ constexpr int LAST_CHANGE_CODE = 11;
 constexpr int MAX_MENU_ITEMS = 6;
 constexpr double NEXT_ROUND_DELAY = 8.0;
 constexpr float MAX_ROUND_TIME = 3600.0f;
+// The game's answer state once its step has a verdict.
+constexpr int32_t ANSWER_JUDGED = 4;
 
 bool in(int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; }
 bool seat(int64_t v) { return in(v, 0, SEATS - 1); }
@@ -104,6 +106,7 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
     // after any but the next step is a new one.
     if (in(h.type, NP_ROUND_STARTED, NP_MARK_EXCLUDED_PLAYER)) {
         m_judged_from = 0;
+        m_verdict_copies = 0;
         if (h.type != NP_QUESTION)
             m_last_step = np_question{};
     }
@@ -186,7 +189,11 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
         answered.right = right;
         m_judged = answered;
         m_judged_from = is_local(from) ? 0 : from.sin_addr.s_addr;
+        if (m_last_step.header.type == NP_QUESTION)
+            send_to_clients(&m_last_step);
         send_session_message(&answered);
+        m_verdict_copies = NET_VERDICT_COPIES;
+        m_verdict_pings = 0;
         send(MSG_VAR(set_delay_before_next_question));
         return true;
     }
@@ -268,13 +275,13 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     send(MSG_VAR(get_session_info), (void *)&session);
     if (seat_slot_of_model(session.m_players, p.model_nmb) < 0)
         return refuse(NP_QUESTION, "model number of no seat in the game", from);
-    if (m_status == NET_STATUS_CLIENT) {
-        // The server puts a human's step again while it waits for his answer, in case the first
-        // was lost: the step this PC shows already is not shown again, nor counted.
-        if (session.m_answer_state == 0 && std::memcmp(buffer, &m_last_step, sizeof m_last_step) == 0)
-            return true;
-        std::memcpy(&m_last_step, buffer, sizeof m_last_step);
-    }
+    // The server puts a step again while it waits for a human's answer, and once more before
+    // its verdict, in case the first was lost: the step this PC shows already and has no
+    // verdict for is not shown again, nor counted.
+    if (m_status == NET_STATUS_CLIENT && session.m_answer_state != ANSWER_JUDGED &&
+        std::memcmp(buffer, &m_last_step, sizeof m_last_step) == 0)
+        return true;
+    std::memcpy(&m_last_step, buffer, sizeof m_last_step);
     char *menu = buffer + offsetof(np_question, menu);
     char *hint = buffer + offsetof(np_question, hint);
     const int m = p.model_nmb;

@@ -206,6 +206,12 @@ void net_manager::send_next_ping()
     std::memset(&alive, 0, sizeof alive);
     alive.header = {sizeof alive, NP_KEEP_ALIVE};
     copy_name(alive.host_name, m_host_name);
+    // A verdict's copies go every third ping, 1.5 s apart, before the keep-alive: the client's
+    // repeat filter passes a copy whose last datagram from the server was a keep-alive.
+    if (m_status == NET_STATUS_SERVER && m_verdict_copies > 0 && ++m_verdict_pings % NET_VERDICT_COPY_PINGS == 0) {
+        send_to_clients(&m_judged);
+        --m_verdict_copies;
+    }
     if (m_status == NET_STATUS_SERVER)
         send_session_message(&alive);
     else if (m_status == NET_STATUS_CLIENT)

@@ -62,7 +62,11 @@
 //   12 on a server: an answer from the PC whose player acts (is_he_active_player; a client's
 //     packet must name the client's own address) is judged
 //     (get_active_model_nmb, is_answer_right, a random 0..3) and sent back to all as type 13,
-//     then set_delay_before_next_question. A client's answer while none is awaited from it,
+//     then set_delay_before_next_question. Just before the verdict the server puts the judged
+//     step (the last type 9 it put) to its clients again, and it sends them the verdict twice
+//     more, every third ping, until the next step (or what else ends the step) goes out: a
+//     client that missed the step, or the verdict, would score the answer to another player,
+//     or not at all. A client's answer while none is awaited from it,
 //     after its answer to the current step was judged (its verdict was lost, and the client
 //     sends its answer until it hears one), gets the same verdict again to that client alone,
 //     and nothing else follows; the next step (types 7 to 11 handled here, the server's own
@@ -72,9 +76,10 @@
 //     leaving slot goes to all as type 11 and a next-round timer of 8 s starts. A client's
 //     vote that its seat already holds (its confirmation was lost, and the client sends its
 //     vote until it hears one) is confirmed again to that client alone, and nothing else follows.
-// On a client, a type 9 equal in bytes to the last one taken, while the game waits for a human's
-// answer to it (get_session_info: answer state 0), is the server putting the step again: nothing
-// follows.
+// On a client, a type 9 equal in bytes to the last one taken, while the game waits for the
+// answer to it (get_session_info: answer state 0 for a human's, 1 for a computer player's), is
+// the server putting the step again: nothing follows. A verdict heard while the game has its
+// step judged already (answer state 4) is one heard again: the game takes nothing from it.
 // Slots, model numbers, items (0..7), votes (0..7, so no vote against "nobody" counts),
 // rounds (1..8), change codes (0..11), item counts (0..6), random numbers (0..3), question times
 // (finite) and round times (above 0, at most 3600 s) out of range drop the packet. Delayed messages and timers made here are children
@@ -99,6 +104,9 @@ constexpr double NET_PEER_TIMEOUT = 10.0;
 constexpr int NET_READS_PER_TICK = 256;
 // More than the system's receive buffer holds of the smallest datagrams.
 constexpr int NET_LOOK_AHEAD_DATAGRAMS = 1024;
+// Copies of a verdict a server sends its clients after the first, one every third ping.
+constexpr int NET_VERDICT_COPIES = 2;
+constexpr int NET_VERDICT_COPY_PINGS = 3;
 constexpr double NET_REFUSAL_REPORT_PERIOD = 10.0;
 constexpr int NET_REFUSAL_SENDERS = 64;
 constexpr int NET_MAX_ANNOUNCE_ADDRESSES = 16;
@@ -232,8 +240,11 @@ private:
     // or the step is over), for the client that sends its answer again.
     np_question_answered m_judged{};
     uint32_t m_judged_from = 0;
-    // A client: the last step (type 9) taken, which the server puts again while it waits for its
-    // answer.
+    // Server: copies of that verdict still to go to the clients, and the pings since the last.
+    int m_verdict_copies = 0;
+    int m_verdict_pings = 0;
+    // The last step (type 9) taken: on a client the one the server puts again while it waits
+    // for its answer, on a server the one it put (none once the step is over).
     np_question m_last_step{};
 };
 

@@ -663,9 +663,10 @@ TEST_F(receive_loop_test, an_answer_to_a_judged_step_gets_the_same_verdict_again
         a.send(answer);
         pc->ticks(2);
         EXPECT_NE(g.take().find("question_answered(INT:3,INT:0,INT:1,"), std::string::npos);
-        const std::vector<bytes_t> verdict = a.received();
+        // After a step put, that step goes before the verdict (the test below).
+        const std::vector<bytes_t> verdict = of_type(a.received(), NP_QUESTION_ANSWERED);
         ASSERT_EQ(verdict.size(), 1u);
-        EXPECT_EQ(b.received(), verdict) << "to all";
+        EXPECT_EQ(of_type(b.received(), NP_QUESTION_ANSWERED), verdict) << "to all";
         // The game has taken the verdict: no player of the client's acts now.
         g.active_address = 0;
 
@@ -691,6 +692,68 @@ TEST_F(receive_loop_test, an_answer_to_a_judged_step_gets_the_same_verdict_again
         EXPECT_EQ(g.take(), "is_he_active_player(PTR,PTR)");
         EXPECT_EQ(a.received(), std::vector<bytes_t>{}) << "late";
     }
+}
+
+// A client that missed a step, or its verdict, would score the answer to the player of the step
+// before, or not at all. The server puts the judged step to its clients again just before the
+// verdict, and sends the verdict twice more, every third ping (1.5 s), until the next step goes
+// out; a step judged with no step put (after a round start) goes alone.
+TEST_F(receive_loop_test, a_judged_step_goes_again_before_its_verdict_and_the_verdict_twice_more)
+{
+    peer_s a(2), b(3);
+    serve({&a, &b});
+    game_stand_c &g = *pc->game;
+    g.active_model = 1;
+    g.right_answer = 2;
+    const bytes_t step = question(1, 0, 0, 1);
+    auto judged = [&](const bytes_t &answer) {
+        a.send(valid_packet(NP_KEEP_ALIVE));
+        g.active_address = a.address();
+        a.send(answer);
+        pc->ticks(3);
+        g.take();
+        g.active_address = 0;
+        const std::vector<bytes_t> heard = a.received();
+        EXPECT_EQ(b.received(), heard) << "to all";
+        return heard;
+    };
+    // Pings of 0.5 s: the verdicts the clients hear meanwhile.
+    auto verdicts_in_pings = [&](int pings) {
+        std::vector<bytes_t> heard;
+        for (int i = 0; i < pings; ++i) {
+            a.send(valid_packet(NP_KEEP_ALIVE));
+            b.send(valid_packet(NP_KEEP_ALIVE));
+            pc->ticks(1, 0.5f);
+            for (const bytes_t &v : of_type(a.received(), NP_QUESTION_ANSWERED))
+                heard.push_back(v);
+            b.received();
+        }
+        return heard;
+    };
+
+    local(step);
+    const std::vector<bytes_t> first = judged(two_ints(NP_ANSWER, 3, a.address()));
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], step);
+    EXPECT_EQ(of_type(first, NP_QUESTION_ANSWERED).size(), 1u);
+    EXPECT_EQ(verdicts_in_pings(2), std::vector<bytes_t>{}) << "not before 1.5 s";
+    EXPECT_EQ(verdicts_in_pings(1), std::vector<bytes_t>{first[1]});
+    EXPECT_EQ(verdicts_in_pings(3), std::vector<bytes_t>{first[1]});
+    EXPECT_EQ(verdicts_in_pings(9), std::vector<bytes_t>{}) << "and no more";
+
+    // The next step goes out before the first copy: none follows.
+    local(question(1, 0, 0, 2));
+    g.active_model = 2;
+    EXPECT_EQ(judged(two_ints(NP_ANSWER, 1, a.address())).size(), 2u);
+    local(step);
+    EXPECT_EQ(verdicts_in_pings(9), std::vector<bytes_t>{});
+
+    // A round start: no step to put again.
+    const np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 3, 180.0f};
+    local(as_bytes(&round, sizeof round));
+    const std::vector<bytes_t> alone = judged(two_ints(NP_ANSWER, 0, a.address()));
+    EXPECT_EQ(alone, of_type(alone, NP_QUESTION_ANSWERED));
+    EXPECT_EQ(alone.size(), 1u);
 }
 
 // The lines the log holds since the last log_mark(), oldest first.

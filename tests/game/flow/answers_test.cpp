@@ -290,8 +290,8 @@ protected:
 
 // The client's answer arrives, but the verdict on its way back is lost: the client sends its
 // answer again, with its keep-alives between, while this PC's location still plays the answer.
-// The client alone hears the same verdict again; the answer is scored once and the next step
-// put once. Once the next step is put, the answer is late and changes nothing.
+// The client hears the same verdict again; the answer is scored once and the next step put
+// once. Once the next step is put, the answer is late and changes nothing.
 TEST_F(served_answer_flow_test, a_client_whose_verdict_was_lost_hears_it_again_and_the_step_is_judged_once)
 {
     stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
@@ -314,11 +314,15 @@ TEST_F(served_answer_flow_test, a_client_whose_verdict_was_lost_hears_it_again_a
     ASSERT_EQ(verdict.size(), 1u) << "and lost";
     const int32_t scored = disp->seat(1).m_account;
     EXPECT_NE(scored, account);
+    // It hears the verdict again for its answer, and as the copies every PC gets.
     for (int again = 0; again < 2; ++again) {
         keep_client(1.0);
         client->send(&answer);
         run(0.5);
-        EXPECT_EQ(client_received(NP_QUESTION_ANSWERED), verdict) << again;
+        const std::vector<bytes_t> heard = client_received(NP_QUESTION_ANSWERED);
+        EXPECT_FALSE(heard.empty()) << again;
+        for (const bytes_t &b : heard)
+            EXPECT_EQ(b, verdict[0]) << again;
     }
     EXPECT_EQ(count_heard("question_answered"), 1) << "judged once";
     EXPECT_EQ(+disp->seat(1).m_account, scored);
@@ -343,7 +347,8 @@ TEST_F(served_answer_flow_test, a_client_whose_verdict_was_lost_hears_it_again_a
 
 // The step put to the client's human may be lost on its way, and the server would wait for his
 // answer for ever: the server puts it to that client alone again every 1.5 s of game time until
-// it is answered. A step that waits for this PC's own human goes once.
+// it is answered. A step that waits for this PC's own human goes once while it waits; every
+// judged step goes to the clients once more just before its verdict.
 TEST_F(served_answer_flow_test, a_step_for_the_clients_human_goes_to_it_again_until_he_answers)
 {
     bool answer_here = false;
@@ -385,7 +390,7 @@ TEST_F(served_answer_flow_test, a_step_for_the_clients_human_goes_to_it_again_un
     client->send(&answer);
     keep_client(4.0);
     EXPECT_EQ(disp->session().m_answer_state, 4);
-    EXPECT_EQ(client_received(NP_QUESTION), std::vector<bytes_t>{});
+    EXPECT_EQ(client_received(NP_QUESTION), first) << "once more just before its verdict, and no more";
     EXPECT_EQ(children_of<resend_timer_c>(disp), 0);
 }
 

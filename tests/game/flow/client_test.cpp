@@ -532,6 +532,41 @@ TEST_F(client_flow_test, the_start_pressed_on_a_client_waits_for_the_server_and_
     EXPECT_EQ(disp->session().m_round, 1);
 }
 
+// The server puts a judged step again just before its verdict, and sends the verdict twice more.
+// A computer player's step this PC shows already is neither shown nor counted again, and its
+// verdict scores once.
+TEST_F(client_flow_test, a_computer_players_step_and_its_verdict_heard_again_count_once)
+{
+    np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 1, 180.0f};
+    server->send(&round);
+    run(1.0);
+    send_question(1, true, 4, true);
+    ASSERT_EQ(disp->step(), 1);
+    ASSERT_EQ(disp->session().m_active_slot, 2);
+    const int32_t account = disp->seat(2).m_account;
+    listener->take();
+    // The server's keep-alives come between, so the repeat filter passes the copy.
+    serve(0.5);
+    send_question(1, true, 4, true);
+    EXPECT_EQ(heard("set_hint"), std::vector<std::string>{}) << "not shown again";
+    EXPECT_EQ(disp->step(), 1) << "nor counted";
+
+    send_answered(0, true, 1);
+    const int32_t scored = disp->seat(2).m_account;
+    EXPECT_NE(scored, account);
+    serve(0.5);
+    send_answered(0, true, 1);
+    EXPECT_EQ(+disp->seat(2).m_account, scored) << "scored once";
+
+    // The next step is the same player's again, word for word (a faulty server's, or a lost
+    // verdict's): after a verdict it is a new step.
+    listener->take();
+    serve(0.5);
+    send_question(1, true, 4, false);
+    EXPECT_EQ(disp->step(), 2);
+    EXPECT_EQ(heard("set_hint").size(), 1u);
+}
+
 // The server sends a player's leaving twice more: a copy shows nothing a second time.
 TEST_F(client_flow_test, a_leaving_player_is_shown_once)
 {
