@@ -43,6 +43,7 @@ void exit_dispatcher::confirmed()
     } else if (m_back_mode) {
         m_back_mode = 0;
         root()->message(MSG_VAR(on_game_stopped), 0, this, MSG_ARG(1), MSG_ARG(0), MSG_ARGS_END);
+        root()->message(MSG_VAR(leave_session), 0, this, MSG_ARGS_END);
     }
 }
 

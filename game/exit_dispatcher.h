@@ -12,7 +12,9 @@
 //     dispatcher's subtree `credits_running`, and on the first tick nobody answers, or at the
 //     first typed character (`char`), the root's `stop_main_loop` becomes 1. An exit wins
 //     over a pending back request, which stays noted.
-//   - A confirmed back (without a pending exit) sends `on_game_stopped` (INT 1, INT 0).
+//   - A confirmed back (without a pending exit) sends `on_game_stopped` (INT 1, INT 0), then
+//     `leave_session`: that ends the game on this PC alone, and a client that stayed in the
+//     session would leave the server waiting for its humans' answers and votes for ever.
 //   - A rejection forgets both requests, then goes to the control base.
 // The two requests, and WM_CLOSE when a window asks, are claimed (1), other window messages
 // are not. A typed

@@ -35,7 +35,8 @@
 // answered is answered by the computer player. A lost server (server_lost): the game ends, the
 // seats are set up afresh as at construction, and the main menu shows in its hint line that the
 // connection to the server is lost ("\xD1\xE2\xFF\xE7\xFC \xF1 \xF1\xE5\xF0\xE2\xE5\xF0\xEE\xEC
-// \xEF\xEE\xF2\xE5\xF0\xFF\xED\xE0").
+// \xEF\xEE\xF2\xE5\xF0\xFF\xED\xE0"). A client whose user ends the game (leave_session) leaves the
+// session the same way, without that line, and the server takes it for a lost PC.
 //
 // On a client the seats come from the server (set_session_info, player_info_updated): a seat
 // record with a value the set-up would not take keeps the seat as this PC holds it, so that a
@@ -316,6 +317,12 @@ protected:
     void answer_for_lost_seat(int slot);
     // Client: the server is lost; the game ends here and the main menu says why.
     void server_lost();
+    // Client (leave_session; 1 on a client, else 0): its user has ended the game here. It leaves
+    // the session, so that the server, hearing nothing more from it, gives its seats to computer
+    // players and goes on; the seats are set up afresh and the main menu shows.
+    void leave_session();
+    // The seats set up afresh for a game on this PC, as at construction, and the main menu.
+    void own_seats_again();
     // Every seat back in the game with nothing on its account, the humans not ready, no bank.
     void reset_after_game();
     std::string seat_name(int slot) const;

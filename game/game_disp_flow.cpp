@@ -261,6 +261,11 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         server_lost();
         return true;
     }
+    if (*message == MSG_VAR(leave_session)) {
+        result = on_client() ? 1 : 0;
+        leave_session();
+        return true;
+    }
     if (*message == MSG_VAR(on_game_stopped)) {
         // A client without a game on has had this end already (a server's copy), or was never
         // in the game: nothing is recorded or shown twice.
@@ -813,7 +818,7 @@ void game_disp::game_stopped(int how, int model_nmb)
     root()->message(MSG_VAR(load_screen), 0, this, text_value("screen_command"), MSG_ARGS_END);
 }
 
-void game_disp::server_lost()
+void game_disp::own_seats_again()
 {
     reset_after_game();
     // The seats were the server's: this PC sets up its own again.
@@ -823,6 +828,20 @@ void game_disp::server_lost()
         broadcast_appearance(slot);
     root()->message(MSG_VAR(free_location), 0, this, MSG_ARGS_END);
     root()->message(MSG_VAR(load_screen), 0, this, text_value("screen_main"), MSG_ARGS_END);
+}
+
+void game_disp::leave_session()
+{
+    if (!on_client())
+        return;
+    if (net_manager *manager = get_net_manager())
+        manager->set_net_status(NET_STATUS_NONE, "Unnamed");
+    own_seats_again();
+}
+
+void game_disp::server_lost()
+{
+    own_seats_again();
     root()->message(MSG_VAR(set_text), 0, this, text_value("hint_line"),
                     text_value("\xD1\xE2\xFF\xE7\xFC \xF1 \xF1\xE5\xF0\xE2\xE5\xF0\xEE\xEC "
                                "\xEF\xEE\xF2\xE5\xF0\xFF\xED\xE0"),

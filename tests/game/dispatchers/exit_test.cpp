@@ -55,7 +55,7 @@ protected:
         add_attribute(nullptr, root->attributes(), "stop_main_loop", value_c(0), 0);
         put_script("credits", "create credits_stub { };\n");
         store = new handler_store_c(root);
-        recorder->heard_names = {"show_exit_window", "destroy_ui", "free_location", "on_game_stopped"};
+        recorder->heard_names = {"show_exit_window", "destroy_ui", "free_location", "on_game_stopped", "leave_session"};
         dispatcher = static_cast<exit_dispatcher *>(create_object("exit_dispatcher", root, nullptr));
     }
     int window_message(int code)
@@ -130,7 +130,7 @@ TEST_F(exit_test, confirmation_acts_on_what_was_asked)
     };
     const case_s cases[] = {
         {{"request_exit"}, {"destroy_ui", "free_location"}, 1, 0},
-        {{"request_back"}, {"on_game_stopped 1 0"}, 0, 0},
+        {{"request_back"}, {"on_game_stopped 1 0", "leave_session"}, 0, 0},
         {{"request_back", "request_exit"}, {"destroy_ui", "free_location"}, 1, 1},
         {{"request_exit", "request_back"}, {"destroy_ui", "free_location"}, 1, 1},
         {{}, {}, 0, 0},

@@ -567,6 +567,42 @@ TEST_F(client_flow_test, a_computer_players_step_and_its_verdict_heard_again_cou
     EXPECT_EQ(heard("set_hint").size(), 1u);
 }
 
+// This PC's user ends the game in its exit window while this PC's human is asked: the game ends
+// here alone. Staying in the session would leave the server waiting for that human for ever, so
+// this PC leaves it: no keep-alive goes any more (the server gives the seats to computer players
+// once it hears nothing), the seats are this PC's own again and the main menu shows, and what
+// the server still sends reaches nobody here.
+TEST_F(client_flow_test, a_game_ended_by_this_pcs_user_leaves_the_session)
+{
+    np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 1, 180.0f};
+    server->send(&round);
+    run(1.0);
+    send_question(0, false, 4, true);
+    ASSERT_EQ(disp->session().m_answer_state, 0) << "this PC's human is asked";
+    listener->m_names.push_back("set_text");
+    listener->take();
+
+    // What the exit dispatcher sends on a confirmed back.
+    send("on_game_stopped", MSG_ARG(1), MSG_ARG(0));
+    EXPECT_EQ(1, send("leave_session"));
+    EXPECT_EQ(manager->status(), NET_STATUS_NONE);
+    EXPECT_FALSE(disp->game_on());
+    EXPECT_EQ(heard("load_screen").back(), "load_screen(STRING:screen_main)");
+    EXPECT_EQ(heard("set_text"), std::vector<std::string>{}) << "no word of a lost server";
+    for (int slot = 0; slot < MAX_PLAYERS; ++slot)
+        EXPECT_EQ(+disp->seat(slot).m_owner_address, own_address()) << "this PC's own seats again";
+
+    server->received();
+    listener->take();
+    serve(3.0);
+    send_question(0, false, 4, false);
+    EXPECT_EQ(server->received(), std::vector<bytes_t>{}) << "no keep-alive, no answer";
+    EXPECT_EQ(heard("set_hint"), std::vector<std::string>{});
+
+    // A game on this PC alone has no session to leave.
+    EXPECT_EQ(0, send("leave_session"));
+}
+
 // The server sends a player's leaving twice more: a copy shows nothing a second time.
 TEST_F(client_flow_test, a_leaving_player_is_shown_once)
 {
