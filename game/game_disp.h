@@ -256,7 +256,9 @@ protected:
     // The same for the end of a game that the final decided (type 8, code 7; resend_game_stop:
     // INT winner's model number, INT copies left): a client that missed it would stay at the
     // final and refuse the next game's start; the copies go unless the server has started
-    // another game, and a client takes a game's end only while its game is on. And for a
+    // another game, and a client takes a game's end only while its game is on. A game that the
+    // server's user ends in the exit window (on_game_stopped 1, 0, on the server alone) ends on
+    // its clients too: the server sends them type 8, code 1, and its copies the same way. And for a
     // player's leaving (type 11; resend_leaving: INT slot, INT copies left): a client that
     // missed it would keep him in the game to its end; the copies go while the announcement
     // stands, before the next round starts, and every PC takes the announcement of a player
@@ -343,6 +345,8 @@ protected:
     int32_t m_answer_step = 0;
     // The server's packet of the current step.
     np_question m_step_packet{};
+    // The end of the last game, which a server sends its clients again.
+    np_game_stopped m_stop_packet{};
     // ---- votes ----
     uint8_t m_vote_open = 0;
     // This PC has opened the vote of the current round: the start of it heard again is a copy.

@@ -226,8 +226,7 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
     if (*message == MSG_VAR(resend_game_stop)) {
         // Not once this PC has started another game.
         if (!m_game_on) {
-            const np_game_stopped p = final_stop_packet(msg_arg(0)->get_int());
-            send_net_to_clients(&p);
+            send_net_to_clients(&m_stop_packet);
             resend_to_clients_later(MSG_VAR(resend_game_stop), msg_arg(0)->get_int(), msg_arg(1)->get_int() - 1);
         }
         return true;
@@ -784,6 +783,11 @@ void game_disp::reset_after_game()
 
 void game_disp::game_stopped(int how, int model_nmb)
 {
+    // The final's end went to every PC; an end this PC's user chose goes to its clients now
+    // (after the game's own timers have gone with it), so that they do not wait in a game that
+    // goes no further and refuse the next one's start.
+    const bool tell_clients = how != STOPPED_BY_FINAL && m_game_on;
+    m_stop_packet = game_stop_packet(how, model_nmb);
     const bool known = slot_of_model_nmb(model_nmb) >= 0;
     uint8_t mine = 0, man = 0;
     hiscore_entry entry;
@@ -811,7 +815,9 @@ void game_disp::game_stopped(int how, int model_nmb)
     entry.m_score = 0;
     reset_after_game();
     // After the game's own timers have gone with it.
-    if (how == STOPPED_BY_FINAL)
+    if (tell_clients)
+        send_net_to_clients(&m_stop_packet);
+    if (how == STOPPED_BY_FINAL || tell_clients)
         resend_to_clients_later(MSG_VAR(resend_game_stop), model_nmb, GAME_STOP_COPIES);
     if (known)
         new history_table_c(this, "History", &entry);

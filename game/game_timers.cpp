@@ -48,19 +48,20 @@ void next_round_timer_c::on_expire()
     shutdown_tree();
 }
 
-np_game_stopped final_stop_packet(int32_t winner)
+np_game_stopped game_stop_packet(int32_t code, int32_t value)
 {
     np_game_stopped packet;
     std::memset(&packet, 0, sizeof packet);
     packet.header = {sizeof packet, NP_GAME_STOPPED};
-    packet.code = 7;
-    packet.value = winner;
+    packet.code = code;
+    packet.value = value;
     return packet;
 }
 
 void game_stop_timer_c::on_expire()
 {
-    const np_game_stopped packet = final_stop_packet(m_value);
+    // Code 7: the final decided it.
+    const np_game_stopped packet = game_stop_packet(7, m_value);
     send_session_message(&packet);
     shutdown_tree();
 }

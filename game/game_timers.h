@@ -40,8 +40,9 @@
 // this way.
 void send_answer_packet(abstract_c *sender, int32_t item);
 
-// The end of a game that its final decided: type 8, code 7, the winner's model number.
-np_game_stopped final_stop_packet(int32_t winner);
+// The end of a game, type 8: code 7 and the winner's model number when its final decided it,
+// code 1 and 0 when a user ended it in the exit window.
+np_game_stopped game_stop_packet(int32_t code, int32_t value);
 
 // A client's request that the server waits for (a vote, an answer) and that has not been
 // answered this long after it went is sent again: the datagram or the server's answer may be

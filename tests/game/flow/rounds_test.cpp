@@ -566,4 +566,23 @@ TEST_F(served_round_test, the_end_the_final_decided_goes_to_the_clients_twice_mo
     EXPECT_EQ(client_received(NP_GAME_STOPPED), std::vector<bytes_t>{}) << "a new game is on";
 }
 
+// A game this PC's user ends in the exit window ends on the clients too: they would wait in a
+// game that goes no further and refuse the next game's start. The end (code 1) goes to them at
+// once and twice more; with no game on, a stop sends nothing.
+TEST_F(served_round_test, a_game_ended_by_this_pcs_user_ends_on_the_clients_too)
+{
+    start_round(2, {0, 1, 2, 3, 4, 5, 6});
+    keep_client(0.5);
+    client_received(NP_GAME_STOPPED);
+    send("on_game_stopped", MSG_ARG(1), MSG_ARG(0));
+    EXPECT_FALSE(disp->game_on());
+    const np_game_stopped by_user = {{sizeof(np_game_stopped), NP_GAME_STOPPED}, 1, 0};
+    const bytes_t expected = as_bytes(&by_user, sizeof by_user);
+    heard_once_and_twice_more(NP_GAME_STOPPED, &expected);
+
+    send("on_game_stopped", MSG_ARG(1), MSG_ARG(0));
+    keep_client(5.0);
+    EXPECT_EQ(client_received(NP_GAME_STOPPED), std::vector<bytes_t>{}) << "no game was on";
+}
+
 } // namespace

@@ -48,13 +48,16 @@ protected:
         }
     }
 
-    // What the client hears of the type from now on: one datagram within 0.5 s, the same twice
-    // more 1.5 and 3 s after it, and nothing more within 7.5 s.
-    void heard_once_and_twice_more(int type)
+    // What the client hears of the type from now on: one datagram within 0.5 s (`expected`
+    // when given), the same twice more 1.5 and 3 s after it, and nothing more within 7.5 s.
+    void heard_once_and_twice_more(int type, const bytes_t *expected = nullptr)
     {
         keep_client(0.5);
         const std::vector<bytes_t> first = client_received(type);
         ASSERT_EQ(first.size(), 1u);
+        if (expected) {
+            EXPECT_EQ(first[0], *expected);
+        }
         keep_client(0.5);
         EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "not before 1.5 s";
         keep_client(1.0);
