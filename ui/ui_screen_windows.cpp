@@ -74,10 +74,10 @@ void window_credit::book()
     char text[10] = {};
     root()->message(MSG_VAR(named_edit_get_text), 0, this, pchar_value("take_edit"), MSG_ARG(text), MSG_ARG(9),
                     MSG_ARGS_END);
-    // Only the player's own money can be taken: more than the account would start the game
-    // with money nobody won and book a negative score; a debt takes nothing.
-    const long long taken =
-        std::clamp<long long>(std::strtoll(text, nullptr, 10), 0, std::max<long long>(m_player->m_account, 0));
+    // Taking more than the account is a credit: the score booked goes below 0 by as much, so the
+    // account and the score together stay the player's money. Nothing below 0 is taken (the
+    // minus area can step there): that would book a score nobody won.
+    const long long taken = std::max<long long>(std::strtoll(text, nullptr, 10), 0);
     const long long rest = std::clamp<long long>((long long)m_player->m_account - taken, INT_MIN, INT_MAX);
     char player_name[sizeof m_player->name + 1] = {};
     std::memcpy(player_name, m_player->name, sizeof m_player->name);

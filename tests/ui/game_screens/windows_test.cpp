@@ -177,9 +177,11 @@ TEST_F(credit_window_test, shows_the_players_money_and_ok_books_the_rest)
         {"0", "\xC8\xE2\xE0\xED:1000", 0},        // the edit's first text: everything booked
         {"300", "\xC8\xE2\xE0\xED:700", 300},
         {"1000", "\xC8\xE2\xE0\xED:0", 1000},
-        // More than the account takes the account: no money nobody won, no negative score.
-        {"1500", "\xC8\xE2\xE0\xED:0", 1000},
-        {"99999999", "\xC8\xE2\xE0\xED:0", 1000},
+        // More than the account is a credit: a negative score, the account and the score
+        // together still the player's 1000.
+        {"1500", "\xC8\xE2\xE0\xED:-500", 1500},
+        {"99999999", "\xC8\xE2\xE0\xED:-99998999", 99999999}, // the field's 8 digits
+        {"123456789", "\xC8\xE2\xE0\xED:-12344678", 12345678}, // a ninth digit is not kept
         {"-5", "\xC8\xE2\xE0\xED:1000", 0}, // nothing below 0 (the minus area can step there)
         {"", "\xC8\xE2\xE0\xED:1000", 0},         // no number: nothing taken
     };
@@ -201,16 +203,18 @@ TEST_F(credit_window_test, shows_the_players_money_and_ok_books_the_rest)
     }
 }
 
-// A debt has nothing to take: the game starts with 0 and the debt is booked.
-TEST_F(credit_window_test, a_player_in_debt_takes_nothing)
+// A player in debt takes a credit as anyone: what he takes is added to his debt in the tables.
+TEST_F(credit_window_test, a_player_in_debt_takes_a_credit)
 {
     enter("\xC8\xE2\xE0\xED", 5);
     player.m_account = -300;
     show();
+    EXPECT_EQ(score_text(), "-300");
     send("named_edit_set_text", value_c("take_edit", value_c::STRING), value_c("200", value_c::STRING));
     press("ok");
-    EXPECT_EQ(int(player.m_account), 0);
-    EXPECT_EQ(table("Hiscore"), "\xC8\xE2\xE0\xED:-300");
+    EXPECT_EQ(int(player.m_account), 200);
+    EXPECT_EQ(table("Hiscore"), "\xC8\xE2\xE0\xED:-500");
+    EXPECT_EQ(table("History"), "\xC8\xE2\xE0\xED:-500");
 }
 
 TEST_F(credit_window_test, take_edit_starts_at_zero)
@@ -235,7 +239,7 @@ TEST_F(credit_window_test, booking_finds_the_players_entry_by_name)
     show();
     EXPECT_EQ(score_text(), "70");
     press("ok");
-    EXPECT_EQ(int(player.m_account), 70) << "the 200 still in the edit is more than Vera has";
+    EXPECT_EQ(int(player.m_account), 200) << "the 200 still in the edit, a credit of 130";
     EXPECT_EQ(table("Hiscore"), "Anna:900 \xC8\xE2\xE0\xED:800 Boris:50");
     EXPECT_EQ(table("History"), "\xC8\xE2\xE0\xED:800 Boris:50 Anna:900");
 }
