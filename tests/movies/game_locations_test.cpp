@@ -509,11 +509,17 @@ TEST_F(game_locations, every_location_sets_its_own_fog)
             open(std::string(c.name) == "final_studio" ? MSG_VAR(load_final_location) : MSG_VAR(load_location), c.name);
         });
         ASSERT_EQ("", failure);
+        std::pair<int, vec3> first{};
         EXPECT_EQ("", thrown([&] {
             send(MSG_VAR(activate), c.start, 1);
+            run(0.05f);
+            first = fog();
             run(2.0f);
         }));
         const std::pair<int, vec3> now = fog();
+        // The last location's fog stays until this one's is set: it must come at once, not
+        // as a fade from the fog entity's first grey.
+        EXPECT_EQ(first, now) << "its own fog from its first frame";
         EXPECT_EQ(c.fogged ? 1 : 0, now.first);
         if (c.fogged && before.first) {
             EXPECT_NE(before.second, now.second) << "a colour of its own";

@@ -233,19 +233,20 @@ TEST_F(camera_and_lights, fog_is_inert_until_activated_and_jumps_while_it_is_off
     }
 }
 
-TEST_F(camera_and_lights, the_fog_goes_with_the_location_that_turned_it_on)
+TEST_F(camera_and_lights, the_fog_stays_in_the_manager_when_its_location_goes)
 {
-    // A fog never activated leaves the manager's fog alone when its location goes.
-    make_location(fog_script);
-    mgr->attribute("fog_enabled")->set_int(1);
-    location->shutdown_tree();
-    EXPECT_EQ(1, manager_fog(mgr).enabled);
-
+    // The next location shows what the manager holds until its own fog entity is activated.
     make_location(fog_script);
     activate_location(location, "fog", 0);
-    EXPECT_EQ(1, manager_fog(mgr).enabled);
     location->shutdown_tree();
-    EXPECT_EQ(0, manager_fog(mgr).enabled) << "the next location starts without it";
+    expect_fog(manager_fog(mgr), 1, {0.2f, 0.4f, 0.6f}, {10, 50}, "after the location went");
+
+    make_location(fog_script);
+    tick(1.0f);
+    expect_fog(manager_fog(mgr), 1, {0.2f, 0.4f, 0.6f}, {10, 50}, "in the next one, before its fog");
+    activate_location(location, "fog", 2);
+    location->shutdown_tree();
+    EXPECT_EQ(0, manager_fog(mgr).enabled) << "a fog turned off stays off too";
 }
 
 TEST_F(camera_and_lights, fog_moves_linearly_from_the_values_in_effect)
