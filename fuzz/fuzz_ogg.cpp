@@ -1,6 +1,7 @@
 // Ogg Vorbis: the input is a .Ogg file, loaded through the sound manager as a streamed sound on
 // the manual mixer device and played for a bounded time: rendered and ticked block by block,
 // looped when the input's size is odd (so the decoder's rewind runs too), then restarted.
+#include "fuzz/dsound_stand.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/exception.h"
 #include "kernel/scripts.h"
@@ -49,15 +50,9 @@ void fuzz::harness_setup()
     fuzz::put_data("scripts/t.isc", (const uint8_t *)templates, sizeof templates - 1);
     static scripts_c scripts;
     scripts.execute_script("scripts/t.isc", nullptr, 1);
-    dsound_select_device(DSOUND_DEVICE_MANUAL);
     g_root = new abstract_c(nullptr);
     new window_stand_in_c(g_root);
-    attribute_list_c attrs;
-    add_attribute(nullptr, attrs, "sampling_bits", value_c(16), 0);
-    add_attribute(nullptr, attrs, "sampling_rate", value_c(44100), 0);
-    add_attribute(nullptr, attrs, "stereo", value_c(1), 0);
-    g_dsound = new dsound_service_c(g_root, &attrs);
-    g_root->message(MSG_VAR(app_startup), 0, nullptr, MSG_ARGS_END);
+    g_dsound = fuzz::start_manual_dsound(g_root);
     g_manager = new manager_sound_c(g_root, nullptr);
 }
 

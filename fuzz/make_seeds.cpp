@@ -148,6 +148,35 @@ void scripts()
              "};\r\n"
              "create abstract { vec3 v = [1 2 3]; };\r\n");
     put_text("scripts", "include.isc", "include \"missing.isc\";\r\ncreate clock {};\r\n");
+    // Classes that no script of the game makes, one a seed (a refusal ends the script), with the
+    // attributes they read, over the game data the harness runs beside.
+    const char *const unplaced[][2] = {
+        {"win32input", "create win32input { };"},
+        {"test_console",
+         "create test_console { string font_name = \"fonts/main.bmp\"; vec3 text_color = [1 1 0.5]; };"},
+        {"test_crosshair", "create test_crosshair { string texture_name = \"cursor_standard\"; };"},
+        {"precached_texture", "create precached_texture { string name = \"ui_panel\"; };"},
+        {"precached_model", "create precached_model { string name = \"models/pillar\"; };"},
+        {"precached_sound", "create precached_sound { string name = \"sounds/click\"; };"},
+        {"field",
+         "create field { string name = \"panel\"; string tex_name = \"ui_field\"; vec2 pos = [100 100]; };"},
+        {"button", "create button { string name = \"push\"; string button_id = \"push\";\r\n"
+                   "  string extra_string = \"\";\r\n"
+                   "  int extra_int = 0; float extra_float = 0.0; string tex_name = \"ui_buttons\";\r\n"
+                   "  rect tex = [0 0 160 32]; vec3 color = [255 255 255]; vec2 pos = [110 110]; };"},
+        {"accelerated_mover", "create locator { string id = \"t\";\r\n"
+                              "  vec3 position = [0 0 0]; vec3 angles = [0 0 0]; };\r\n"
+                              "create accelerated_mover { string id = \"a\"; string movetarget = \"t\";\r\n"
+                              "  vec3 velocity = [1 0 0]; vec3 accel = [0 0 -1]; vec3 avelocity = [0 0 0.5]; };"},
+        {"random_relay", "create random_relay { string id = \"r\"; float delay = 0; float wait = 0;\r\n"
+                         "  string target0 = \"a\"; int parameter0 = 10;\r\n"
+                         "  string target1 = \"b\"; int parameter1 = 11; };"},
+        {"round_movie", "create round_movie { string location_name = \"studio\";\r\n"
+                        "  string player0_model = \"models/player\"; string player0_part = \"contestant0\";\r\n"
+                        "  string player1_model = \"models/player\"; string player1_part = \"contestant1\"; };"},
+    };
+    for (const auto &[name, text] : unplaced)
+        put_text("scripts", std::string("class_") + name + ".isc", std::string(text) + "\r\n");
     // The studios' seats as the demo data has them (the hand-written locations join from data/).
     for (int seat : {0, 7})
         put_text("scripts", "studio_seat" + std::to_string(seat) + ".isc", locationgen::studio_seat_script(seat));
@@ -214,6 +243,19 @@ void static_models()
              "transform scale [2 2 0.5] angles [0 90g 0.5] offset [0 0 -1];\r\n"
              "geometry \"box\"; texture \"box_alpha\";\r\n"
              "/* nothing after */\r\n");
+}
+
+// The contestants' figures in the game data that the scripts and options harnesses run beside
+// (the rest of it comes from the demo data's generators): a box each on the hips and the head of
+// the player's skeleton, light enough to load for every input that seats a player.
+void contestant_stand_ins()
+{
+    modelgen::skinned_desc figure;
+    modelgen::add_skinned_box(figure, {-0.2f, -0.2f, 0.2f}, {0.2f, 0.2f, 1.4f}, 0);
+    modelgen::add_skinned_box(figure, {-0.1f, -0.1f, 1.5f}, {0.1f, 0.1f, 1.8f}, 1);
+    figure.tags = {"hips", "head"};
+    for (int n = 0; n < 24; ++n)
+        put("game_data/models/player", "contestant" + std::to_string(n) + ".sgm", modelgen::skinned_file(figure));
 }
 
 // One valid packet of every LAN packet type, for both harnesses that read datagrams.
@@ -485,6 +527,7 @@ int main(int argc, char **argv)
         sounds();
         scripts();
         models();
+        contestant_stand_ins();
         packets();
         lan_game::seeds();
         dds_files();

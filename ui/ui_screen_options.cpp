@@ -3,6 +3,7 @@
 #include "services/isound.h"
 #include "scores/game_registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -104,16 +105,34 @@ void screen_options::show(const msg_c &message, const char *control, int value)
     root()->message(message, 0, this, pchar_value(control), MSG_ARG(value), MSG_ARGS_END);
 }
 
+namespace {
+
+// The record comes from the registry, which anyone may have written: a percentage outside the
+// scale's range would draw its bar past the frame (2^31 - 1 far past the screen), and a switch
+// other than 0 or 1 fails the check box's assertion, so that the screen could never be shown.
+// The holder keeps the values as stored; the screen shows the nearest it can.
+int shown_percent(int32_t percent)
+{
+    return std::clamp(percent, 0, 100);
+}
+
+int shown_switch(int32_t on)
+{
+    return on != 0 ? 1 : 0;
+}
+
+} // namespace
+
 void screen_options::show_options()
 {
     game_options o{};
     root()->message(MSG_VAR(get_game_options), 0, this, MSG_ARG((void *)&o), MSG_ARGS_END);
-    show(MSG_VAR(set_scale_percent), "bckgnd_music_scale", o.bckgnd_pt);
-    show(MSG_VAR(check_named), "check_box_1", o.bckgnd_on);
-    show(MSG_VAR(set_scale_percent), "snd_effects_scale", o.sndef_pt);
-    show(MSG_VAR(check_named), "check_box_2", o.sndef_on);
-    show(MSG_VAR(check_named), "check_box_3", o.hint_on);
-    show(MSG_VAR(check_named), "check_box_4", o.cam_move_on);
+    show(MSG_VAR(set_scale_percent), "bckgnd_music_scale", shown_percent(o.bckgnd_pt));
+    show(MSG_VAR(check_named), "check_box_1", shown_switch(o.bckgnd_on));
+    show(MSG_VAR(set_scale_percent), "snd_effects_scale", shown_percent(o.sndef_pt));
+    show(MSG_VAR(check_named), "check_box_2", shown_switch(o.sndef_on));
+    show(MSG_VAR(check_named), "check_box_3", shown_switch(o.hint_on));
+    show(MSG_VAR(check_named), "check_box_4", shown_switch(o.cam_move_on));
 }
 
 void screen_options::reset()

@@ -5,7 +5,9 @@
 #include "tests/ui/game_screens/registry_fixture.h"
 #include "ui/ui_scale.h"
 #include "ui/ui_screen_options.h"
+#include "ui/ui_vis_image.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -209,6 +211,39 @@ TEST_F(options_screen_test, the_screen_shows_the_holders_options)
     ASSERT_EQ(load("screen_options"), 1);
     EXPECT_EQ(controls(), "30 0 55 1 0 1");
     EXPECT_EQ(sound->take(), std::vector<std::string>{}) << "showing changes nothing";
+}
+
+// A stored record is the registry's, damaged or written by anyone: the screen still opens, each
+// scale's bar stays inside its frame and each check box shows on for any value but 0, while the
+// holder keeps the record as stored.
+TEST_F(options_screen_test, a_stored_record_out_of_the_controls_range_is_shown_within_it)
+{
+    struct case_s
+    {
+        game_options stored;
+        const char *shown;
+    };
+    const case_s cases[] = {
+        {{2, INT32_MAX, -7, INT32_MIN, 3, -1}, "100 1 0 1 1 1"},
+        {{1, 150, 0, -5, 1, 0}, "100 1 0 0 1 0"},
+        {{0, 101, 1, 100, 0, 0}, "100 0 100 1 0 0"},
+    };
+    for (const case_s &c : cases) {
+        SCOPED_TRACE(text(c.stored));
+        holder->shutdown_tree();
+        root->collect_dead_children();
+        registry.put("Options", bytes_of(c.stored));
+        holder = new options_loader(root, nullptr);
+        ASSERT_EQ(load("screen_options"), 1);
+        EXPECT_EQ(controls(), c.shown);
+        for (const char *name : {"bckgnd_music_scale", "snd_effects_scale"}) {
+            const scale *s = find<scale>(name);
+            EXPECT_LE(s->bar()->screen_rect().right, s->frame()->screen_rect().right) << name;
+            EXPECT_GE(s->bar()->screen_rect().right, s->bar()->screen_rect().left) << name;
+        }
+        EXPECT_EQ(text(holder->options()), text(c.stored));
+        EXPECT_EQ(sound->take().size(), size_t(1)) << "only the holder's own volumes when made";
+    }
 }
 
 TEST_F(options_screen_test, the_controls_change_the_holder_at_once)
