@@ -1,7 +1,8 @@
 // The main program's built-in copy of the pack-file reader: VT::init, open, rewrite, close,
 // size, read, seek and exist with the library's tables, limits and behaviour (see
 // vaultis/vault_read.h), built from the library's own source. Its init also writes to the
-// console log: "Initializing Vaultis...", the directory switch, and every pack it examines.
+// console log: "Initializing Vaultis...", the directory switch, and every pack it examines,
+// with the reason of each one it refuses ("  Pack file refused '<path>': <why>").
 // Never link it into an executable that links libVaultis.so.
 #pragma once
 

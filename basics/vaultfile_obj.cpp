@@ -1,7 +1,6 @@
 #include "basics/vaultfile_obj.h"
 
 #include "basics/Vaultis.h"
-#include "basics/console_log.h"
 #include "kernel/exception.h"
 
 #include <cstring>
@@ -9,7 +8,10 @@
 
 namespace {
 
-constexpr size_t DATA_DIR_MAX = 31;
+// Full names reach the pack layer, which takes fewer than 260 characters: a longer data
+// directory would leave the data's own names (32 characters at most today) no room, and every
+// file would fail to open under a message that hides why.
+constexpr size_t DATA_DIR_MAX = 200;
 constexpr size_t FULL_NAME_MAX = 292;
 
 char g_data_directory[DATA_DIR_MAX + 1] = "data";
@@ -116,11 +118,13 @@ void set_data_directory(const char *dir)
 {
     if (!dir)
         return;
-    size_t len = std::strlen(dir);
-    std::strncpy(g_data_directory, dir, DATA_DIR_MAX);
-    g_data_directory[DATA_DIR_MAX] = 0;
+    const size_t len = std::strlen(dir);
+    // Cut, it would name another folder than the user's: refused whole instead.
     if (len > DATA_DIR_MAX)
-        log_print("Data directory cut to %d characters: '%s'\n", int(DATA_DIR_MAX), g_data_directory);
+        ENGINE_THROW(file_io_exception_c, "Data directory '" + std::string(dir) + "' is too long: " +
+                                              std::to_string(len) + " characters, at most " +
+                                              std::to_string(DATA_DIR_MAX));
+    std::memcpy(g_data_directory, dir, len + 1);
 }
 
 const char *data_directory()

@@ -4,7 +4,7 @@
 //   - misuse ("File already opened", "Invalid flags") throws exception_c;
 //   - everything that depends on the files ("File name is too long", could not open, create,
 //     read, seek, close, "File already closed") throws file_io_exception_c.
-// A relative name gets the data directory (at most 31 characters, "data" at start) and "/" in
+// A relative name gets the data directory (at most 200 characters, "data" at start) and "/" in
 // front unless VFILE_AS_IS is given. Exactly one of VFILE_READ and VFILE_CREATE must be given.
 // A file made with VFILE_CREATE is created empty and can only be closed.
 // The object owns its handle: it cannot be copied, and its destructor closes silently.
@@ -47,7 +47,9 @@ private:
 
 // 1 when the file (its full name built as open builds it) is on disk or in a pack.
 int vaultfile_exists(const char *name, int flags);
-// Keeps at most 31 characters of dir; a cut is reported in the log.
+// Takes dir whole as the data directory. One over 200 characters is refused with
+// file_io_exception_c "Data directory '<dir>' is too long: <n> characters, at most 200" and the
+// data directory stays as it was: a cut one would be another folder.
 void set_data_directory(const char *dir);
 const char *data_directory();
 // The text after the first '.' of name, or "" when it has none.

@@ -1,7 +1,8 @@
 // Score tables: the input is a stored value of "Hiscore" and of "History" in a registry of the
 // harness's own. Every operation of both tables runs on it; whatever it held, a read reports
 // no more entries than were asked for and than the value holds, every name ends inside its
-// field, and every value written is a well-formed table of 1 to 5 entries.
+// field, every value written is a well-formed table of 1 to 5 entries, and a value that was not
+// one is kept aside, as it was, before the first write over it.
 #include "fuzz/fuzz_support.h"
 #include "fuzz/registry_stand.h"
 #include "platform/registry/winreg.h"
@@ -50,6 +51,32 @@ std::vector<hiscore_entry> check_written(const char *value)
     return entries;
 }
 
+// Whether the bytes are a table as the game writes it: a count word and that many entries.
+bool well_formed(const uint8_t *data, size_t size)
+{
+    int32_t count = 0;
+    if (size >= 4)
+        std::memcpy(&count, data, 4);
+    return size >= 4 && count >= 0 && size == 4 + sizeof(hiscore_entry) * size_t(count);
+}
+
+// After a write over a value that was not well formed, that value is kept aside, as it was;
+// the copy then goes, so that the names to keep one under never run out.
+void check_kept_aside(const char *value, const uint8_t *data, size_t size, bool written)
+{
+    const std::filesystem::path aside =
+        std::filesystem::path(fuzz::private_registry_dir()) / "Varnholt" / "Telvoran" / (std::string(value) + ".unreadable-1");
+    const bool kept = std::filesystem::exists(aside);
+    if (kept != (written && !well_formed(data, size)))
+        fault(kept ? "a value was kept aside for nothing" : "a damaged value was written over", value);
+    if (kept) {
+        const std::vector<uint8_t> bytes = game_registry_read((std::string(value) + ".unreadable-1").c_str());
+        if (bytes.size() != size || (size && std::memcmp(bytes.data(), data, size)))
+            fault("the value kept aside is not the one that was there", value);
+        std::filesystem::remove(aside);
+    }
+}
+
 template <class Table> void run(const char *value, const uint8_t *data, size_t size)
 {
     game_registry_write(value, data, size);
@@ -71,6 +98,8 @@ template <class Table> void run(const char *value, const uint8_t *data, size_t s
     if (count > 0) {
         new Table(g_root, value, read[0].m_name, -3);
         check_written(value);
+        check_kept_aside(value, data, size, true);
+        game_registry_write(value, data, size);
     }
     hiscore_entry e;
     std::memset(&e, 0, sizeof e);
@@ -78,6 +107,7 @@ template <class Table> void run(const char *value, const uint8_t *data, size_t s
     e.m_score = 100;
     new Table(g_root, value, &e);
     check_written(value);
+    check_kept_aside(value, data, size, true);
     g_root->collect_dead_children();
 }
 

@@ -490,6 +490,17 @@ void score_tables()
         const std::vector<uint8_t> bytes = score_table_value(t.entries, int(t.count));
         put("score_tables", t.name, bytes);
     }
+    // The full table under damaged count words, which the tables keep aside.
+    const struct
+    {
+        const char *name;
+        int32_t count;
+    } damaged[] = {{"five_count_0", 0}, {"five_count_0x80000003", int32_t(0x80000003u)}};
+    for (const auto &d : damaged) {
+        std::vector<uint8_t> bytes = score_table_value(full.data(), 5);
+        std::memcpy(bytes.data(), &d.count, sizeof d.count);
+        put("score_tables", d.name, bytes);
+    }
 }
 
 // The user's options as the game stores them: its defaults, everything off at 0, the extremes of

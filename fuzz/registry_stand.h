@@ -13,9 +13,16 @@
 
 namespace fuzz {
 
-inline void use_private_registry()
+// The registry's directory (HKEY_CURRENT_USER\Software).
+inline std::string &private_registry_dir()
 {
     static std::string dir;
+    return dir;
+}
+
+inline void use_private_registry()
+{
+    std::string &dir = private_registry_dir();
     std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/engine_fuzz_registry_XXXXXX"
                                                                      : scratch_dir() + "/registry_XXXXXX";
     if (!mkdtemp(pattern.data())) {
@@ -25,7 +32,7 @@ inline void use_private_registry()
     dir = pattern;
     std::atexit([] {
         std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        std::filesystem::remove_all(private_registry_dir(), ignored);
     });
     reg_set_root(dir.c_str());
 }

@@ -1,6 +1,7 @@
 #include "scores/score_tables.h"
 
 #include "kernel/assert_quoting.h"
+#include "basics/console_log.h"
 #include "scores/game_registry.h"
 
 #include <algorithm>
@@ -40,12 +41,22 @@ void score_table_c::load_table(const char *value_name)
 {
     game_value_state state = GAME_VALUE_MISSING;
     const std::vector<uint8_t> bytes = game_registry_read(value_name, &state);
-    m_unreadable = state == GAME_VALUE_UNREADABLE;
+    m_keep_aside = state == GAME_VALUE_UNREADABLE;
     int32_t count = 0;
     if (bytes.size() >= sizeof count)
         std::memcpy(&count, bytes.data(), sizeof count);
     const size_t present = bytes.size() >= sizeof count ? (bytes.size() - sizeof count) / sizeof(hiscore_entry) : 0;
-    m_entry_nmb = int32_t(std::min<int64_t>(std::max<int32_t>(count, 0), int64_t(present)));
+    // The count is trusted where the entries are there to back it; a count of none, or a
+    // negative one, over entries that are there is the damage, not the entries.
+    m_entry_nmb = count > 0 && size_t(count) <= present ? count : int32_t(present);
+    if (state == GAME_VALUE_READ && (count < 0 || bytes.size() != sizeof count + sizeof(hiscore_entry) * size_t(count))) {
+        // Only the game writes the table, and always whole: its bytes were changed behind its
+        // back, so they are kept for whoever wants to mend them.
+        m_keep_aside = true;
+        print_message("Registry value '%s' is damaged (count %ld in %lu bytes); %d entries read, the value is kept "
+                      "aside before it is written again\n",
+                      value_name, long(count), static_cast<unsigned long>(bytes.size()), int(m_entry_nmb));
+    }
     // Room for one more, so that an insertion never has to grow the block.
     m_entry_buf.reserve(size_t(m_entry_nmb) + 1);
     m_entry_buf.resize(size_t(m_entry_nmb));
@@ -59,8 +70,9 @@ void score_table_c::save_table(const char *value_name)
 {
     if (m_entry_nmb == 0)
         return;
-    // The scores a table held are kept, if not readable, rather than lost under the new one.
-    if (m_unreadable && !game_registry_keep_aside(value_name))
+    // The scores a table held are kept, if not readable or damaged, rather than lost under the
+    // new one.
+    if (m_keep_aside && !game_registry_keep_aside(value_name))
         return;
     const std::vector<uint8_t> bytes =
         score_table_value(m_entry_buf.data(), std::min<int32_t>(m_entry_nmb, SCORE_TABLE_MAX));

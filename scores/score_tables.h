@@ -14,13 +14,16 @@
 //   set score  the first entry of that name (exact bytes) takes the score and moves (Hiscore:
 //              to its sorted place below equal scores; History: to the top) and the table is
 //              written; no such entry: nothing is written.
-// A stored value is hostile input: one shorter than 4 bytes or with a negative count reads as
-// empty, a count beyond the whole entries present counts only those, and every name is cut
-// to end inside its 128 bytes. A missing key or value is an empty table and an insert makes the
-// key. A value that is there but cannot be read (over 1 MiB, say) is an empty table too, and an
-// insert first keeps it aside under another name, writing nothing when that fails; a failing
-// write leaves the old value. Each failure leaves its line in the console log
-// (scores/game_registry.h).
+// A stored value is hostile input. One that is not exactly a non-negative count word and that
+// many entries is damaged: it reads as the count's entries when they are all there and as the
+// whole entries present otherwise (none for a value shorter than 4 bytes), every load of it
+// logs "Registry value '<name>' is damaged (count <count> in <size> bytes); <n> entries read,
+// the value is kept aside before it is written again", and it is kept aside under another name
+// before a table is written over it. Every name is cut to end inside its 128 bytes. A missing
+// key or value is an empty table and an insert makes the key. A value that is there but cannot
+// be read (over 1 MiB, say) is an empty table, kept aside in the same way. Keeping aside that
+// fails writes nothing; a failing write leaves the old value. Each failure leaves its line in
+// the console log (scores/game_registry.h).
 #pragma once
 
 #include "kernel/abstract.h"
@@ -82,7 +85,8 @@ protected:
 
     int32_t m_entry_nmb;
     std::vector<hiscore_entry> m_entry_buf;
-    bool m_unreadable = false;
+    // The stored value is renamed before a new table is written over it.
+    bool m_keep_aside = false;
 };
 
 class hiscore_table_c : public score_table_c

@@ -24,6 +24,8 @@
 #include "platform/sys/files.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -163,22 +165,58 @@ bool read_exactly(int fd, uint64_t offset, void *buf, uint64_t len)
     return sys_file_read_at(fd, buf, len, offset) == int64_t(len);
 }
 
-pack_record *load_pack(int fd, const std::string &path)
+// Why a pack was refused, in words its user can act on; null as the result to return.
+pack_record *refuse(std::string &why, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+pack_record *refuse(std::string &why, const char *fmt, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    why = text;
+    return nullptr;
+}
+
+const char *const DAMAGED = "the pack is damaged or cut short; copy it again or build it anew";
+
+pack_record *load_pack(int fd, const std::string &path, std::string &why)
 {
     int64_t file_size = sys_file_size(fd);
     unsigned char header[HEADER_SIZE];
-    if (file_size < 0 || uint64_t(file_size) > MAX_32 || !read_exactly(fd, 0, header, HEADER_SIZE))
-        return nullptr;
+    if (file_size < 0)
+        return refuse(why, "its size could not be taken");
+    if (uint64_t(file_size) > MAX_32)
+        return refuse(why, "it is %lld bytes long, and a pack must stay below 4 GiB; build smaller packs",
+                      static_cast<long long>(file_size));
+    if (!read_exactly(fd, 0, header, HEADER_SIZE))
+        return refuse(why, "it is %lld bytes long, shorter than a pack's 32-byte header; %s",
+                      static_cast<long long>(file_size), DAMAGED);
     const uint64_t size = uint64_t(file_size);
     const int32_t file_num = int32_t(get_le32(header + 8));
     const uint64_t names_size = get_le32(header + 12), data_size = get_le32(header + 16);
     const uint64_t dir_offset = get_le32(header + 20), names_offset = get_le32(header + 24);
     const uint64_t data_offset = get_le32(header + 28);
-    if (get_le32(header) != PACK_MAGIC || get_le32(header + 4) != PACK_VERSION || file_num < 1)
-        return nullptr;
+    if (get_le32(header) != PACK_MAGIC)
+        return refuse(why, "it does not begin as a pack does (\"pack\"); it is no pack or %s", DAMAGED);
+    if (get_le32(header + 4) != PACK_VERSION)
+        return refuse(why, "it is a pack of version %u, and only version %u is read; build it anew",
+                      get_le32(header + 4), PACK_VERSION);
+    if (file_num < 1)
+        return refuse(why, "its header counts %d files, and a pack holds at least one; %s", file_num, DAMAGED);
     const uint64_t table_size = uint64_t(file_num) * ENTRY_SIZE;
-    if (data_offset + data_size > size || dir_offset + table_size > size || names_offset + names_size > size)
-        return nullptr;
+    const std::string table_text = "table of " + std::to_string(file_num) + (file_num == 1 ? " entry" : " entries");
+    const struct
+    {
+        const char *what;
+        uint64_t end;
+    } parts[] = {{"data", data_offset + data_size},
+                 {table_text.c_str(), dir_offset + table_size},
+                 {"block of names", names_offset + names_size}};
+    for (const auto &part : parts)
+        if (part.end > size)
+            return refuse(why, "its %s ends at byte %llu, past the end of the file (%llu bytes); %s", part.what,
+                          static_cast<unsigned long long>(part.end), static_cast<unsigned long long>(size), DAMAGED);
 
     // At most half the index's slots are taken.
     uint64_t index_slots = 2;
@@ -188,25 +226,35 @@ pack_record *load_pack(int fd, const std::string &path)
     const size_t total = sizeof(pack_record) + index_size + table_size + names_size + path.size() + 1;
     auto *block = static_cast<unsigned char *>(std::malloc(total));
     if (!block)
-        return nullptr;
+        return refuse(why, "there is not enough memory for its table of %d files", file_num);
     auto *p = new (block) pack_record{};
     p->index = reinterpret_cast<int32_t *>(block + sizeof(pack_record));
     p->index_mask = uint32_t(index_slots - 1);
     unsigned char *table = block + sizeof(pack_record) + index_size;
     char *names = reinterpret_cast<char *>(table + table_size);
     char *path_copy = names + names_size;
-    if (!read_exactly(fd, dir_offset, table, table_size) || !read_exactly(fd, names_offset, names, names_size) ||
-        names_size < 1 || names[names_size - 1] != 0) {
+    if (!read_exactly(fd, dir_offset, table, table_size) || !read_exactly(fd, names_offset, names, names_size)) {
         std::free(block);
-        return nullptr;
+        return refuse(why, "its table could not be read from the disk");
+    }
+    if (names_size < 1 || names[names_size - 1] != 0) {
+        std::free(block);
+        return refuse(why, "its block of names does not end with a name's end; %s", DAMAGED);
     }
     p->entries = reinterpret_cast<pack_entry *>(table);
     for (int32_t i = 0; i < file_num; ++i) {
         const unsigned char *raw = table + uint64_t(i) * ENTRY_SIZE;
         pack_entry e{int32_t(get_le32(raw)), get_le32(raw + 4), get_le32(raw + 8)};
-        if (e.name_offset < 0 || uint64_t(e.name_offset) >= names_size || uint64_t(e.offset) + e.size > size) {
+        if (e.name_offset < 0 || uint64_t(e.name_offset) >= names_size) {
             std::free(block);
-            return nullptr;
+            return refuse(why, "its entry %d has no name in the pack; %s", i, DAMAGED);
+        }
+        if (uint64_t(e.offset) + e.size > size) {
+            const std::string name = names + e.name_offset;
+            std::free(block);
+            return refuse(why, "its file '%s' ends at byte %llu, past the end of the pack (%llu bytes); %s", name.c_str(),
+                          static_cast<unsigned long long>(uint64_t(e.offset) + e.size),
+                          static_cast<unsigned long long>(size), DAMAGED);
         }
         p->entries[i] = e;
     }
@@ -224,14 +272,14 @@ pack_record *load_pack(int fd, const std::string &path)
     return p;
 }
 
-// Reads the directory and keeps the file open for the pack's entries.
-pack_record *read_pack_directory(const std::string &path)
+// Reads the directory and keeps the file open for the pack's entries; why tells what refused it.
+pack_record *read_pack_directory(const std::string &path, std::string &why)
 {
     sys_file_id id;
     int fd = sys_file_open_unheld(path.c_str(), &id);
     if (fd == SYS_INVALID_FILE)
-        return nullptr;
-    pack_record *p = load_pack(fd, path);
+        return refuse(why, "it could not be opened for reading");
+    pack_record *p = load_pack(fd, path, why);
     if (!p) {
         sys_file_close(fd);
         return nullptr;
@@ -390,8 +438,13 @@ int init(const char *dir)
 #ifdef VAULTIS_BUILTIN
             log_print("  Pack file found '%s'\n", path.c_str());
 #endif
-            if (pack_record *p = read_pack_directory(path))
+            std::string why;
+            if (pack_record *p = read_pack_directory(path, why))
                 g_packs[count++] = p;
+#ifdef VAULTIS_BUILTIN
+            else
+                log_print("  Pack file refused '%s': %s\n", path.c_str(), why.c_str());
+#endif
         }
     }
 

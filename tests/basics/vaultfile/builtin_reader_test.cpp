@@ -9,6 +9,12 @@
 
 using namespace fixture;
 
+namespace {
+
+const std::string damaged = "the pack is damaged or cut short; copy it again or build it anew";
+
+} // namespace
+
 TEST(builtin_reader, init_logs_start_directory_switch_and_every_pack_examined)
 {
     temp_dir dir;
@@ -20,12 +26,14 @@ TEST(builtin_reader, init_logs_start_directory_switch_and_every_pack_examined)
     std::string mark = log_mark();
     ASSERT_EQ(VT::init(dir.str().c_str()), 1);
     EXPECT_EQ(std::filesystem::current_path().string(), before);
-    // The packs in sorted order, the broken one too.
+    // The packs in sorted order, the broken one too, with why it was refused.
     EXPECT_EQ(log_since(mark), (std::vector<std::string>{
                                    "Initializing Vaultis...",
                                    "Current directory was '" + before + "', switched to '" + dir.str() + "'",
                                    "  Pack file found '" + dir.str() + "/A.vfs'",
                                    "  Pack file found '" + dir.str() + "/b.vfs'",
+                                   "  Pack file refused '" + dir.str() +
+                                       "/b.vfs': it is 10 bytes long, shorter than a pack's 32-byte header; " + damaged,
                                }));
 
     // Without a directory there is no switch line; a directory that cannot be entered stops
@@ -44,4 +52,52 @@ TEST(builtin_reader, init_logs_start_directory_switch_and_every_pack_examined)
     EXPECT_EQ(VT::size(h), 3u);
     EXPECT_EQ(VT::close(h), 1);
     EXPECT_EQ(VT::exist("DATA\\X.TXT"), 1);
+}
+
+// A pack that does not read is named in the log with what is wrong with it, so that the user
+// who then meets "Could not open file" knows to mend the pack.
+TEST(builtin_reader, a_refused_pack_is_logged_with_its_reason)
+{
+    const std::string good = make_pack({{"data\\scripts\\templates.isc", "abc"}});
+    const uint64_t data_end = get32(good, H_DATA_OFFSET) + get32(good, H_DATA_SIZE);
+    auto spoiled = [&](size_t at, uint32_t v) {
+        std::string bytes = good;
+        put32(bytes, at, v);
+        return bytes;
+    };
+    struct case_s
+    {
+        const char *what;
+        std::string bytes;
+        uint64_t size;  // the file's size, past the bytes a hole
+        std::string why;
+    };
+    const case_s cases[] = {
+        {"cut short", good.substr(0, good.size() - 1), good.size() - 1,
+         "its data ends at byte " + std::to_string(data_end) + ", past the end of the file (" +
+             std::to_string(good.size() - 1) + " bytes); " + damaged},
+        {"an entry count of 0x7FFFFFFF", spoiled(H_FILE_NUM, 0x7FFFFFFF), good.size(),
+         "its table of 2147483647 entries ends at byte 25769803796, past the end of the file (" +
+             std::to_string(good.size()) + " bytes); " + damaged},
+        {"an entry beyond the file", spoiled(32 + 4, 1000), good.size(),
+         "its file 'data\\scripts\\templates.isc' ends at byte " + std::to_string(get32(good, 32 + 8) + 1000) +
+             ", past the end of the pack (" + std::to_string(good.size()) + " bytes); " + damaged},
+        {"a pack of 4 GiB", good, 0x100000000ull,
+         "it is 4294967296 bytes long, and a pack must stay below 4 GiB; build smaller packs"},
+        {"no files", spoiled(H_FILE_NUM, 0), good.size(),
+         "its header counts 0 files, and a pack holds at least one; " + damaged},
+        {"another version", spoiled(H_VERSION, 2), good.size(),
+         "it is a pack of version 2, and only version 1 is read; build it anew"},
+    };
+    for (const case_s &c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        write_file(dir.path() / "data.vfs", c.bytes);
+        std::filesystem::resize_file(dir.path() / "data.vfs", c.size);
+        const std::string mark = log_mark();
+        EXPECT_EQ(VT::init(dir.str().c_str()), 0);
+        const std::vector<std::string> log = log_since(mark);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "  Pack file refused '" + dir.str() + "/data.vfs': " + c.why);
+    }
 }

@@ -169,16 +169,26 @@ TEST_F(vaultfile, close_twice_throws_and_destruction_after_close_is_quiet)
     }
 }
 
-TEST_F(vaultfile, data_directory_keeps_31_characters_and_logs_the_cut)
+// A data directory is the folder named, whole, or none: a cut one would be another folder.
+TEST_F(vaultfile, the_data_directory_is_taken_whole_or_refused)
 {
-    std::string long_dir(40, 'd');
-    long_dir[30] = 'E';
-    long_dir[31] = 'F';
+    const std::string long_dir = "a_data_directory_of_more_than_31_characters";
+    write_file(long_dir.substr(0, 31) + "/f.txt", "cut");
+    write_file(long_dir + "/f.txt", "whole");
     set_data_directory(long_dir.c_str());
-    EXPECT_EQ(std::string(data_directory()), long_dir.substr(0, 31));
-    EXPECT_NE(std::string(log_line(1)).find(long_dir.substr(0, 31) + "'"), std::string::npos) << log_line(1);
-    write_file(long_dir.substr(0, 31) + "/f.txt", "!");
-    EXPECT_EQ(vaultfile_exists("f.txt", VFILE_READ), 1);
+    EXPECT_EQ(std::string(data_directory()), long_dir);
+    vaultfile_c f("f.txt", VFILE_READ);
+    char buf[5];
+    f.read(buf, 5);
+    EXPECT_EQ(std::string(buf, 5), "whole");
+
+    const std::string longest(200, 'd');
+    set_data_directory(longest.c_str());
+    EXPECT_EQ(std::string(data_directory()), longest);
+    const std::string too_long(201, 'd');
+    EXPECT_EQ(thrown<file_io_exception_c>([&] { set_data_directory(too_long.c_str()); }),
+              "Data directory '" + too_long + "' is too long: 201 characters, at most 200");
+    EXPECT_EQ(std::string(data_directory()), longest) << "the one before stays";
 }
 
 TEST(vaultfile_helpers, file_extension_and_path_directory)

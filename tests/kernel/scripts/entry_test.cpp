@@ -130,6 +130,33 @@ TEST_F(entry_test, data_directory_option)
     EXPECT_EQ(test_tick_times.size(), 1u);
 }
 
+// A long data directory is the folder named, not the one its first 31 characters name; one
+// too long for the file names to fit behind it ends the program with its reason in the log.
+TEST_F(entry_test, a_long_data_directory_is_the_folder_named_or_an_error)
+{
+    const std::string long_dir = "a_data_directory_of_more_than_31_characters";
+    for (const auto &[dir, ticks] : {std::pair{long_dir, 1}, std::pair{long_dir.substr(0, 31), 2}}) {
+        std::filesystem::create_directories(m_dir / dir / "scripts");
+        std::ofstream(m_dir / dir / "scripts/templates.isc") << templates_isc;
+        std::ofstream(m_dir / dir / "scripts/init.isc")
+            << "create root : fast_root { } children : { create test_recorder { int stop_after = " << ticks << "; }; };";
+    }
+    EXPECT_EQ(engine_main(("-datadir " + long_dir).c_str()), 0);
+    EXPECT_EQ(std::string(data_directory()), long_dir);
+    EXPECT_EQ(test_tick_times.size(), 1u);
+
+    test_tick_times.clear();
+    const std::string too_long(201, 'd');
+    EXPECT_EQ(engine_main(("-datadir " + too_long).c_str()), 1);
+    const std::string log = read_console_log();
+    EXPECT_NE(log.find(std::string(dashes) + "Exception: Data directory '" + too_long +
+                       "' is too long: 201 characters, at most 200\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Executing script"), std::string::npos) << log;
+    EXPECT_TRUE(test_tick_times.empty());
+}
+
 TEST_F(entry_test, exception_from_a_tick_is_printed_and_the_tree_shut_down)
 {
     write_data("scripts/templates.isc", templates_isc);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +21,12 @@ std::string text(const std::vector<hiscore_entry> &entries)
     for (const hiscore_entry &e : entries)
         out += (out.empty() ? "" : " ") + std::string(e.m_name) + ":" + std::to_string(e.m_score);
     return out;
+}
+
+// The number of entries in text().
+size_t hiscore_count(const std::string &text)
+{
+    return text.empty() ? 0 : size_t(std::count(text.begin(), text.end(), ' ')) + 1;
 }
 
 std::vector<uint8_t> value_of(const std::vector<hiscore_entry> &entries)
@@ -181,8 +189,10 @@ TEST_F(score_tables_test, the_read_operation_copies_at_most_what_is_asked_and_wr
     EXPECT_EQ(inode("History"), before);
 }
 
-// Stored values the game never writes: the tables read only whole entries that are there.
-TEST_F(score_tables_test, a_stored_value_is_read_only_as_far_as_it_holds_entries)
+// Stored values the game never writes: the tables read only whole entries that are there, and a
+// value whose count and size disagree is damaged: logged at each load and kept aside, bytes as
+// they were, before the first write over it.
+TEST_F(score_tables_test, a_damaged_value_is_read_as_far_as_it_holds_entries_and_kept_aside)
 {
     const std::vector<uint8_t> three = value_of({score_entry("a", 3), score_entry("b", 2), score_entry("c", 1)});
     auto with_count = [&](int32_t count, size_t size) {
@@ -196,30 +206,71 @@ TEST_F(score_tables_test, a_stored_value_is_read_only_as_far_as_it_holds_entries
         const char *what;
         std::vector<uint8_t> value;
         const char *read;
+        bool damaged;
     };
     const case_s cases[] = {
-        {"empty", {}, ""},
-        {"shorter than the count word", {3, 0, 0}, ""},
-        {"count 0", with_count(0, three.size()), ""},
-        {"negative count", with_count(-1, three.size()), ""},
-        {"most negative count", with_count(std::numeric_limits<int32_t>::min(), three.size()), ""},
-        {"count beyond the entries", with_count(1000000, three.size()), "a:3 b:2 c:1"},
-        {"a cut last entry", with_count(3, three.size() - 1), "a:3 b:2"},
-        {"bytes after the last entry", with_count(2, three.size() + 7), "a:3 b:2"},
+        {"as the game writes it", three, "a:3 b:2 c:1", false},
+        {"a count of none and no entries", with_count(0, 4), "", false},
+        {"empty", {}, "", true},
+        {"shorter than the count word", {3, 0, 0}, "", true},
+        {"count 0", with_count(0, three.size()), "a:3 b:2 c:1", true},
+        {"negative count", with_count(-1, three.size()), "a:3 b:2 c:1", true},
+        {"count 0x80000003", with_count(int32_t(0x80000003u), three.size()), "a:3 b:2 c:1", true},
+        {"most negative count", with_count(std::numeric_limits<int32_t>::min(), three.size()), "a:3 b:2 c:1", true},
+        {"count beyond the entries", with_count(1000000, three.size()), "a:3 b:2 c:1", true},
+        {"a cut last entry", with_count(3, three.size() - 1), "a:3 b:2", true},
+        {"count 2 over three entries", with_count(2, three.size()), "a:3 b:2", true},
+        {"bytes after the last entry", with_count(2, three.size() + 7), "a:3 b:2", true},
     };
     for (const case_s &c : cases) {
         SCOPED_TRACE(c.what);
+        std::filesystem::remove(registry.file("Hiscore.unreadable-1"));
         registry.put("Hiscore", c.value);
-        EXPECT_EQ(text(hiscore()), c.read);
-        // An insert writes a well-formed table of what was read and the new entry.
-        const hiscore_entry e = score_entry("z", 0);
-        new hiscore_table_c(root, "Hiscore", &e);
-        const std::vector<uint8_t> written = *registry.value("Hiscore");
         int32_t count = 0;
+        if (c.value.size() >= 4)
+            std::memcpy(&count, c.value.data(), 4);
+        std::vector<std::string> damage;
+        if (c.damaged)
+            damage.push_back("Registry value 'Hiscore' is damaged (count " + std::to_string(count) + " in " +
+                             std::to_string(c.value.size()) + " bytes); " + std::to_string(hiscore_count(c.read)) +
+                             " entries read, the value is kept aside before it is written again");
+        std::string mark = log_mark();
+        EXPECT_EQ(text(hiscore()), c.read);
+        EXPECT_EQ(log_since(mark), damage);
+
+        // An insert writes a well-formed table of what was read and the new entry, after the
+        // damaged value went aside.
+        const hiscore_entry e = score_entry("z", 0);
+        mark = log_mark();
+        new hiscore_table_c(root, "Hiscore", &e);
+        if (c.damaged)
+            damage.push_back("Registry value 'Hiscore' kept as 'Hiscore.unreadable-1'");
+        EXPECT_EQ(log_since(mark), damage);
+        EXPECT_EQ(registry.value("Hiscore.unreadable-1"),
+                  c.damaged ? std::optional<std::vector<uint8_t>>(c.value) : std::nullopt);
+        const std::vector<uint8_t> written = *registry.value("Hiscore");
         std::memcpy(&count, written.data(), sizeof count);
         EXPECT_EQ(written.size(), 4 + 164 * size_t(count));
         EXPECT_EQ(text(hiscore()), std::string(c.read) + (*c.read ? " " : "") + "z:0");
     }
+}
+
+// Setting a score writes only when the name is there: a damaged table goes aside then, and
+// stays as it is otherwise.
+TEST_F(score_tables_test, a_damaged_history_goes_aside_when_a_score_is_set_in_it)
+{
+    std::vector<uint8_t> damaged = value_of({score_entry("a", 3), score_entry("b", 2)});
+    const int32_t count = int32_t(0x80000003u);
+    std::memcpy(damaged.data(), &count, sizeof count);
+    registry.put("History", damaged);
+    new history_table_c(root, "History", "x", 7);
+    EXPECT_EQ(registry.value("History"), damaged);
+    EXPECT_FALSE(registry.value("History.unreadable-1"));
+
+    new history_table_c(root, "History", "b", 7);
+    EXPECT_EQ(registry.value("History.unreadable-1"), damaged);
+    EXPECT_EQ(text(history()), "b:7 a:3");
+    EXPECT_EQ(registry.value("History")->size(), 4 + 164 * 2u);
 }
 
 TEST_F(score_tables_test, a_table_of_more_than_five_is_written_back_as_its_first_five)
