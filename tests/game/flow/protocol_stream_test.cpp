@@ -52,10 +52,11 @@ std::vector<bytes_t> with_losses(const std::vector<bytes_t> &stream, int type, i
 // What the game does on this PC while the other PC records what comes to it.
 enum scenario_e {
     // Server: round 1 starts; this PC's human answers the first question, and its verdict goes;
-    // the next step waits for the client's human.
+    // the location plays the answer for 4.5 s, then the next step waits for the client's human.
     ROUND_TO_FIRST_VERDICT,
-    // Server: round 2's vote opens; the client's human votes, then this PC's; the leaving player
-    // is announced and round 3 starts.
+    // Server: round 2's vote opens; the client's human votes, and his vote comes once more a
+    // second later (a copy that a datagram between let through this PC's repeat filter); then
+    // this PC's human votes, the leaving player is announced and round 3 starts.
     VOTE_TO_NEXT_ROUND,
     // Server: the final decides the game.
     FINAL_DECIDED,
@@ -100,18 +101,26 @@ protected:
             stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
             listener->m_names.push_back("question_answered");
             start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
-            EXPECT_TRUE(keep_other_until([&] { return count_heard("question_answered") > 0; }, 60.0));
+            EXPECT_TRUE(keep_other_until([&] { return !stand->asked.empty(); }, 60.0));
+            stand->hold = true;
+            EXPECT_TRUE(keep_other_until([&] { return count_heard("question_answered") > 0; }, 5.0));
+            keep_other(4.5);
+            stand->hold = false;
             keep_other(6.0);
+            EXPECT_EQ(disp->session().m_active_slot, 1);
             break;
         case VOTE_TO_NEXT_ROUND: {
             serve_other();
             all_seats_ready();
             keep_in_game({0, 1, 2, 3, 4, 5, 6, 7});
             disp->session().m_round = 2;
+            disp->m_game_on = true;
             disp->m_step = 21;
             send("send_question");
             keep_other(1.0);
             const np_vote vote = {{sizeof(np_vote), NP_VOTE}, 4, 1};
+            other->send(&vote);
+            keep_other(1.0);
             other->send(&vote);
             keep_other(1.0);
             send("on_vote_against");
