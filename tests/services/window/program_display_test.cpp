@@ -112,6 +112,22 @@ public:
         return m_window ? "" : "no window appeared";
     }
 
+    // Whether console.log holds `text` within 60 s (false also when the program ended first).
+    bool wait_log(const std::string &text)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (log().find(text) == std::string::npos) {
+            if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
     // Whether it ended by itself within 30 s (else it is killed).
     bool wait_end()
     {
@@ -193,7 +209,10 @@ TEST(program_display, the_x_server_going_away_ends_the_program_in_order)
         setenv("DISPLAY", outer_display.c_str(), 1);
     if (error.empty())
         error = run.wait_window(display);
-    // The program runs a few ticks, drawing, before the server goes.
+    // The device made (a display lost before that ends the start-up with its own exception),
+    // the program runs a few ticks, drawing, before the server goes.
+    if (error.empty() && !run.wait_log("Direct3D succesfully initialized.\n"))
+        error = "the device was not made:\n" + run.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (display)
         XCloseDisplay(display);

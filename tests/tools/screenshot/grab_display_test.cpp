@@ -14,17 +14,28 @@ namespace {
 class grab_display_test : public ::testing::Test
 {
 protected:
+    // One connection for all the tests: an X server that resets when its last client leaves
+    // refuses the next one for a moment.
+    static void SetUpTestSuite() { display = XOpenDisplay(nullptr); }
+    static void TearDownTestSuite()
+    {
+        if (display)
+            XCloseDisplay(display);
+        display = nullptr;
+    }
     void SetUp() override
     {
-        display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "no X server ($DISPLAY); run under xvfb-run";
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 40, 30, 0, 0, 0x336699);
         XSync(display, False);
     }
     void TearDown() override
     {
-        if (display)
-            XCloseDisplay(display);
+        if (display && window) {
+            program_shot::x_errors_c gone_already; // the second test destroys it itself
+            XDestroyWindow(display, window);
+            XSync(display, False);
+        }
     }
     // Maps the window and waits until the server says it is viewable.
     bool show()
@@ -40,9 +51,11 @@ protected:
         return false;
     }
 
-    Display *display = nullptr;
+    static Display *display;
     Window window = 0;
 };
+
+Display *grab_display_test::display = nullptr;
 
 TEST_F(grab_display_test, a_window_not_yet_shown_is_not_read)
 {
