@@ -34,10 +34,10 @@ RECT client_on_screen(platform_window_s *w)
 
 bool sdl_create(platform_window_s *w)
 {
-    // Video stays up once started: a device may still hold a GL context on a window that is
-    // already gone when the services shut down.
     if (display_lost())
         return false;
+    // Video stays up once started: a device may still hold a GL context on a window that is
+    // already gone when the services shut down.
     if (!video_ready) {
         // Ctrl+C keeps ending the program; a close request comes only from the window.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
