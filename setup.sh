@@ -8,6 +8,7 @@ packages=(
   build-essential g++ cmake pkg-config
   libgtest-dev libgmock-dev
   libsdl2-dev
+  libx11-dev  # the window layer watches SDL's X connection; the test tools read windows
   libjpeg62-turbo-dev
   libvorbis-dev libogg-dev
   libmpeg2-4-dev

@@ -21,8 +21,10 @@ export LP_NUM_THREADS=0
 status=0
 # Every test runs once: only a display test that passed and whose process LeakSanitizer's tracer
 # then crashed at exit is run again (tools/ctest_run.sh says which and why). The whole suite runs
-# under one X server; tests that draw are labelled 'display'.
-xvfb-run -a -s "-screen 0 1024x768x24" bash tools/ctest_run.sh build-test --output-on-failure -j "$jobs" --timeout 600 ||
+# under one X server; tests that draw are labelled 'display'. The server must not reset when its
+# last client leaves (its default): a test that connects during the reset, right after another
+# test ended, is refused the display.
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash tools/ctest_run.sh build-test --output-on-failure -j "$jobs" --timeout 600 ||
   status=1
 # Each harness over its seeds and a few seconds more (label fuzz).
 bash tools/ctest_run.sh build-fuzz --output-on-failure -j "$jobs" -L fuzz || status=1

@@ -6,6 +6,8 @@
 #include "platform/d3d/d3dx8.h"
 #include "platform/window/winuser.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -150,6 +152,8 @@ const texture_format_s texture_formats[] = {
 };
 
 const int NO_VALUE = -1;
+// What a screen size that does not fit the screen gives way to: the size the program is made for.
+const int FALLBACK_SCREEN_WIDTH = 1024, FALLBACK_SCREEN_HEIGHT = 768;
 
 } // namespace
 
@@ -251,6 +255,12 @@ void d3d_service_c::startup()
         ENGINE_ASSERT(root()->message(msg_c("mainwnd_get_handles"), 0, this, MSG_ARG((void *)&m_hWnd),
                                       MSG_ARG((void *)NULL), MSG_ARGS_END));
 
+        // The adapter tells the screen's size, which the size asked for must fit into.
+        m_pD3D = Direct3DCreate8(D3D_SDK_VERSION);
+        if (!m_pD3D)
+            ENGINE_THROW(d3d_exception_c, "Could not Initialize Direct3D (incorrect version of DirectX)");
+        fit_screen_size();
+
         RECT window_rect;
         if (!m_full_screen && GetWindowRect(m_hWnd, &window_rect)) {
             RECT r{0, 0, m_screen_width, m_screen_height};
@@ -260,9 +270,6 @@ void d3d_service_c::startup()
                          SWP_NOZORDER);
         }
 
-        m_pD3D = Direct3DCreate8(D3D_SDK_VERSION);
-        if (!m_pD3D)
-            ENGINE_THROW(d3d_exception_c, "Could not Initialize Direct3D (incorrect version of DirectX)");
         choose_formats();
 
         m_present = D3DPRESENT_PARAMETERS{};
@@ -306,6 +313,27 @@ void d3d_service_c::startup()
         release();
         throw;
     }
+}
+
+// A size of nothing, a negative one or one larger than the screen would give a window nobody
+// can see or reach, one the window system refuses (ending the program), or a picture whose
+// menus lie off the screen: such a size gives way to 1024 x 768, or to the screen's own size
+// on a screen smaller than that, and the log says so.
+void d3d_service_c::fit_screen_size()
+{
+    D3DDISPLAYMODE desktop{};
+    if (FAILED(m_pD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop)) || desktop.Width == 0 ||
+        desktop.Height == 0)
+        return; // the format choice that follows fails with its own message
+    const int screen_w = desktop.Width > INT_MAX ? INT_MAX : (int)desktop.Width;
+    const int screen_h = desktop.Height > INT_MAX ? INT_MAX : (int)desktop.Height;
+    if (m_screen_width > 0 && m_screen_height > 0 && m_screen_width <= screen_w && m_screen_height <= screen_h)
+        return;
+    const int width = std::min(FALLBACK_SCREEN_WIDTH, screen_w), height = std::min(FALLBACK_SCREEN_HEIGHT, screen_h);
+    print_message("Screen size %ix%i does not fit the screen of %ix%i, %ix%i is used instead\n", m_screen_width,
+                  m_screen_height, screen_w, screen_h, width, height);
+    m_screen_width = width;
+    m_screen_height = height;
 }
 
 D3DFORMAT d3d_service_c::find_texture_format(D3DFORMAT display, int want32, int want_alpha)

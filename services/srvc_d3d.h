@@ -3,7 +3,10 @@
 // It reads its seven required attributes (screen_mode, textures32, screen_width,
 // screen_height, vertex_processing, near_clip_plane, far_clip_plane) on app_startup, asks the
 // main window for its handle (mainwnd_get_handles), chooses display and texture formats,
-// creates the device and sets its default state. Every start-up failure is a d3d_exception_c;
+// creates the device and sets its default state. A screen size the screen cannot hold (none,
+// negative, or wider or taller than the desktop) gives way to 1024 x 768, or the desktop's own
+// size when that is smaller, with a line in the log; screen_width and screen_height then tell
+// the size used. Every start-up failure is a d3d_exception_c;
 // what was made is released first. Others find the service with get_d3d_service and call it
 // directly:
 //   - transforms, light application, frame and picking operations do nothing (or answer the
@@ -163,6 +166,7 @@ public:
 private:
     void startup();
     void choose_formats();
+    void fit_screen_size();
     D3DFORMAT find_texture_format(D3DFORMAT display, int want32, int want_alpha);
     void set_default_state();
     void apply_device_defaults();

@@ -1,5 +1,6 @@
 #include "services/srvc_mainwnd.h"
 
+#include "basics/console_log.h"
 #include "kernel/exception.h"
 
 namespace {
@@ -152,7 +153,13 @@ LRESULT main_window_c::window_procedure(HWND hwnd, UINT message, WPARAM wparam, 
     }
     switch (message) {
     case WM_CREATE: ShowWindow(hwnd, SW_SHOW); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_DESTROY:
+        // The display going away takes the window too: the program ends by its usual path, and
+        // the log says why it ended.
+        if (const char *why = window_system_lost())
+            print_message("The window is gone with its display (%s), the program ends\n", why);
+        PostQuitMessage(0);
+        return 0;
     case WM_ACTIVATEAPP: set_root_int("app_active", (int)wparam); return 0;
     case WM_SETCURSOR: SetCursor(nullptr); return 0;
     case WM_KEYUP:

@@ -8,6 +8,9 @@
 // The root's app_active follows WM_ACTIVATEAPP; the root's stop_main_loop becomes 1 when the
 // window is gone or a WM_QUIT is taken (an unclaimed WM_CLOSE destroys the window, whose
 // WM_DESTROY posts the quit). Services ask for the handles with mainwnd_get_handles.
+// When the window system goes away under the program (window_system_lost), the window is
+// destroyed as any other end of it, and WM_DESTROY logs "The window is gone with its display
+// (<why>), the program ends".
 // Shutting the service down (or destroying it) destroys the window and unregisters the class,
 // so a later main window in the same process starts up again; two at once still collide.
 #pragma once

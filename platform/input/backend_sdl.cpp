@@ -1,4 +1,5 @@
 #include "platform/input/input_core.h"
+#include "platform/window/display_watch.h"
 #include "platform/window/keymap.h"
 
 #include <SDL2/SDL.h>
@@ -64,7 +65,7 @@ void sdl_close()
 
 bool sdl_read_keyboard(BYTE keys[256])
 {
-    SDL_PumpEvents();
+    display_pump_events();
     std::memset(keys, 0, 256);
     int count = 0;
     const Uint8 *state = SDL_GetKeyboardState(&count);
@@ -81,7 +82,7 @@ bool sdl_read_keyboard(BYTE keys[256])
 
 bool sdl_read_mouse(DIMOUSESTATE2 *state)
 {
-    SDL_PumpEvents();
+    display_pump_events();
     std::memset(state, 0, sizeof *state);
     int dx = 0, dy = 0;
     SDL_GetRelativeMouseState(&dx, &dy);

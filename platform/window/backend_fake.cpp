@@ -136,6 +136,11 @@ void window_fake_wheel(HWND hwnd, int notches)
     inject(hwnd, e);
 }
 
+void window_fake_system_lost(const char *why)
+{
+    window_core_system_lost(why);
+}
+
 void window_fake_enter(HWND hwnd)
 {
     inject(hwnd, {window_event_kind_e::enter});

@@ -1,4 +1,5 @@
 #include "platform/sys/cp1251.h"
+#include "platform/window/display_watch.h"
 #include "platform/window/window_core.h"
 #include "platform/window/window_sdl.h"
 
@@ -12,10 +13,12 @@ namespace {
 const char *const window_data_key = "platform_window";
 int sdl_windows = 0;
 bool video_ready = false;
+// Never destroyed: the windowing core, made before the first window and so destroyed after the
+// statics of this file, destroys the windows still open when the process ends.
 std::vector<platform_window_s *> &windows()
 {
-    static std::vector<platform_window_s *> list;
-    return list;
+    static auto *list = new std::vector<platform_window_s *>;
+    return *list;
 }
 
 SDL_Window *sdl(platform_window_s *w)
@@ -31,6 +34,8 @@ RECT client_on_screen(platform_window_s *w)
 
 bool sdl_create(platform_window_s *w)
 {
+    if (display_lost())
+        return false;
     // Video stays up once started: a device may still hold a GL context on a window that is
     // already gone when the services shut down.
     if (!video_ready) {
@@ -58,6 +63,7 @@ bool sdl_create(platform_window_s *w)
         }
     }
     w->backend = window;
+    display_watch(window);
     ++sdl_windows;
     windows().push_back(w);
     return true;
@@ -67,7 +73,9 @@ void sdl_destroy(platform_window_s *w)
 {
     if (!w->backend)
         return;
-    SDL_DestroyWindow(sdl(w));
+    // Without its display the window is gone already; SDL keeps its record until the end.
+    if (!display_lost())
+        SDL_DestroyWindow(sdl(w));
     w->backend = nullptr;
     windows().erase(std::remove(windows().begin(), windows().end(), w), windows().end());
     --sdl_windows;
@@ -75,6 +83,8 @@ void sdl_destroy(platform_window_s *w)
 
 void sdl_show(platform_window_s *w, bool visible)
 {
+    if (display_lost())
+        return;
     if (visible) {
         SDL_ShowWindow(sdl(w));
         SDL_RaiseWindow(sdl(w));
@@ -85,11 +95,15 @@ void sdl_show(platform_window_s *w, bool visible)
 
 void sdl_set_title(platform_window_s *w)
 {
+    if (display_lost())
+        return;
     SDL_SetWindowTitle(sdl(w), cp1251_to_utf8(w->title.c_str()).c_str());
 }
 
 void sdl_place(platform_window_s *w)
 {
+    if (display_lost())
+        return;
     RECT c = client_on_screen(w);
     SDL_SetWindowPosition(sdl(w), c.left, c.top);
     SDL_SetWindowSize(sdl(w), c.right > c.left ? c.right - c.left : 1, c.bottom > c.top ? c.bottom - c.top : 1);
@@ -127,8 +141,9 @@ void sdl_pump()
 {
     if (sdl_windows == 0)
         return;
+    display_pump_events();
     SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
+    while (!display_lost() && SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (ev.type) {
         case SDL_WINDOWEVENT: window_event(ev.window); break;
         case SDL_KEYDOWN:
@@ -175,6 +190,8 @@ void sdl_pump()
         default: break;
         }
     }
+    if (const char *why = display_lost())
+        window_core_system_lost(why);
 }
 
 // SDL can confine the pointer only to a part of one window's client area. A clip rectangle
@@ -183,6 +200,8 @@ void sdl_pump()
 // the caption and its close button must stay within reach.
 void sdl_clip_cursor(const RECT *rect)
 {
+    if (display_lost())
+        return;
     for (platform_window_s *w : windows()) {
         RECT c = client_on_screen(w);
         bool whole_window = rect && (w->style & WS_CAPTION) == WS_CAPTION && rect->left <= w->rect.left &&
@@ -202,19 +221,19 @@ void sdl_clip_cursor(const RECT *rect)
 
 void sdl_show_cursor(bool visible)
 {
-    if (sdl_windows)
+    if (sdl_windows && !display_lost())
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void sdl_set_cursor_pos(int x, int y)
 {
-    if (sdl_windows)
+    if (sdl_windows && !display_lost())
         SDL_WarpMouseGlobal(x, y);
 }
 
 bool sdl_get_cursor_pos(POINT *p)
 {
-    if (sdl_windows == 0)
+    if (sdl_windows == 0 || display_lost())
         return false;
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);

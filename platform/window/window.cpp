@@ -35,9 +35,14 @@ struct core_s
     WPARAM buttons = 0;
     POINT mouse{}; // last client position reported
 
+    bool lost = false;
+    std::string lost_why; // why the window system went away, once it has
+
     core_s() = default;
     core_s(const core_s &) = delete;
     core_s &operator=(const core_s &) = delete;
+    // Windows still open when the process ends (an exit() from anywhere, Xlib's own included)
+    // go through the backend, whose state must outlive this.
     ~core_s()
     {
         for (platform_window_s *w : alive)
@@ -203,6 +208,25 @@ void window_core_reset()
     c.lalt = c.ralt = c.ctrl_l = c.ctrl_r = c.shift_l = c.shift_r = false;
     c.buttons = 0;
     c.mouse = POINT{};
+    c.lost = false;
+    c.lost_why.clear();
+}
+
+void window_core_system_lost(const char *why)
+{
+    core_s &c = core();
+    if (c.lost)
+        return;
+    c.lost = true;
+    c.lost_why = why ? why : "";
+    // Newest first, as a program takes its windows down; each gets its WM_DESTROY.
+    while (!c.alive.empty())
+        DestroyWindow(c.alive.back());
+}
+
+const char *window_system_lost()
+{
+    return core().lost ? core().lost_why.c_str() : nullptr;
 }
 
 void window_core_event(platform_window_s *w, const window_event_s &e)
@@ -270,7 +294,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style
                     int height, HWND parent, HMENU menu, HINSTANCE instance, void *param)
 {
     const class_s *cls = find_class(class_name);
-    if (!cls)
+    if (!cls || window_system_lost())
         return nullptr;
     core_s &c = core();
     auto record = std::make_unique<platform_window_s>();

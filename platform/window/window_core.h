@@ -86,5 +86,10 @@ const window_backend_s &window_core_backend();
 void window_core_event(platform_window_s *w, const window_event_s &e);
 // The frame of a style on the current backend: left, top, right, bottom thickness.
 RECT window_core_frame(DWORD style);
-// Forget every window, class and queued message and the tracked key and button state.
+// Forget every window, class and queued message, the tracked key and button state, and a
+// lost window system.
 void window_core_reset();
+// The backend's window system went away (why: a sentence for the log): every window is
+// destroyed as DestroyWindow destroys it, newest first, and no window can be made from now on.
+// Only the first report counts.
+void window_core_system_lost(const char *why);

@@ -17,6 +17,8 @@ void window_fake_mouse_move(HWND hwnd, int x, int y);
 void window_fake_button(HWND hwnd, int button, bool down); // 0 left, 1 right, 2 middle
 void window_fake_wheel(HWND hwnd, int notches);
 void window_fake_enter(HWND hwnd);
+// The window system goes away under the program (its display server ended).
+void window_fake_system_lost(const char *why);
 
 struct window_fake_state_s
 {

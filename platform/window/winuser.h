@@ -170,6 +170,12 @@ LONG GetWindowLong(HWND hwnd, int index);
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 
+// Not in Win32: why the window system went away under the program (its display server ended
+// or broke the connection), or null while it is there. Every window was then destroyed as
+// DestroyWindow destroys it (WM_DESTROY reached its procedure), and CreateWindowEx fails from
+// then on.
+const char *window_system_lost();
+
 BOOL PeekMessage(MSG *msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);
 BOOL TranslateMessage(const MSG *msg);
 LRESULT DispatchMessage(const MSG *msg);

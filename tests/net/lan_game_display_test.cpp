@@ -77,30 +77,6 @@ bool send_from_namespace_of(int pid, const void *data, size_t size, const char *
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// An X server of its own for one program: windows on one screen would cover each other, and a
-// covered window's pixels cannot be read. The display name (":N"), or "" when none started.
-std::string start_x_server(pid_t &pid)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "";
-    pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               (char *)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    return number.empty() ? "" : ":" + number;
-}
-
 class lan_game_display_test : public ::testing::Test
 {
 protected:
@@ -145,7 +121,7 @@ protected:
         fs::copy(fs::path(ENGINE_BINARY_DIR) / "demo" / "data", pc.dir / "data", fs::copy_options::recursive);
         ASSERT_GE(program_driver::mark_right_answers((pc.dir / "data" / "questions").string()), 40);
         ASSERT_GE(program_driver::weaken_computer_players((pc.dir / "data" / "scripts" / "players.isc").string()), 8);
-        const std::string display = start_x_server(pc.x_server);
+        const std::string display = program_shot::start_x_server(pc.x_server);
         ASSERT_FALSE(display.empty()) << "no X server for PC " << n;
         // The driver and the program take the display from the environment.
         setenv("DISPLAY", display.c_str(), 1);

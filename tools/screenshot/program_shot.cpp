@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -136,25 +137,76 @@ bool wait_exit(pid_t pid, int &status, std::chrono::seconds limit)
     return false;
 }
 
+namespace {
+
+thread_local x_errors_c *t_errors = nullptr;
+std::atomic<XErrorHandler> g_previous_handler{nullptr};
+
+} // namespace
+
+struct x_errors_handler_s
+{
+    static int on_error(Display *display, XErrorEvent *e)
+    {
+        if (!t_errors) {
+            const XErrorHandler previous = g_previous_handler.load();
+            return previous ? previous(display, e) : 0;
+        }
+        char name[128] = "", request[128] = "";
+        XGetErrorText(display, e->error_code, name, sizeof name);
+        const std::string code = std::to_string(e->request_code);
+        XGetErrorDatabaseText(display, "XRequest", code.c_str(), code.c_str(), request, sizeof request);
+        t_errors->m_text += std::string(name) + " (" + request + ")\n";
+        return 0;
+    }
+};
+
+x_errors_c::x_errors_c() : m_outer(t_errors)
+{
+    // Put back on every use: a library that sets a handler of its own for a while (SDL does)
+    // may have put back another.
+    const XErrorHandler previous = XSetErrorHandler(x_errors_handler_s::on_error);
+    if (previous != x_errors_handler_s::on_error)
+        g_previous_handler = previous;
+    t_errors = this;
+}
+
+x_errors_c::~x_errors_c()
+{
+    t_errors = m_outer;
+    if (m_outer)
+        m_outer->m_text += m_text;
+}
+
 bool grab(Display *display, Window w, shot &out)
 {
+    x_errors_c errors;
+    const auto failed = [&](const char *why) {
+        XSync(display, False);
+        out.error = errors.text().empty() ? why : "X error: " + errors.text();
+        return false;
+    };
     // Only the part of the window on the screen can be read: a window as large as the screen
-    // may be placed partly outside it.
+    // may be placed partly outside it. A window that is not viewable (made but not yet mapped,
+    // or an ancestor unmapped) has no contents to read: asking is an error.
     XWindowAttributes wa, ra;
     const Window root = DefaultRootWindow(display);
     int x = 0, y = 0;
     Window child;
     if (!XGetWindowAttributes(display, w, &wa) || !XGetWindowAttributes(display, root, &ra) ||
         !XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child))
-        return false;
+        return failed("the window is gone");
+    if (wa.map_state != IsViewable)
+        return failed("the window is not viewable yet");
     const int x0 = x < 0 ? -x : 0, y0 = y < 0 ? -y : 0;
     wa.width = std::min(wa.width, ra.width - x) - x0;
     wa.height = std::min(wa.height, ra.height - y) - y0;
     if (wa.width <= 0 || wa.height <= 0)
-        return false;
+        return failed("the window is off the screen");
     XImage *image = XGetImage(display, w, x0, y0, (unsigned)wa.width, (unsigned)wa.height, AllPlanes, ZPixmap);
     if (!image)
-        return false;
+        return failed("XGetImage failed");
+    out.error.clear();
     out.width = wa.width;
     out.height = wa.height;
     out.rgb.resize((size_t)wa.width * (size_t)wa.height);
@@ -182,6 +234,28 @@ bool grab(Display *display, Window w, shot &out)
         }
     XDestroyImage(image);
     return true;
+}
+
+std::string start_x_server(pid_t &pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "";
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
 }
 
 pid_t start(const std::string &program, const std::vector<std::string> &args, const std::string &directory,

@@ -48,8 +48,34 @@ struct shot
     uint32_t at(int x, int y) const { return rgb[(size_t)y * (size_t)width + (size_t)x]; }
 };
 
-// Reads the window's pixels (the part on the screen) into out; false when it cannot.
+// Reads the window's pixels (the part on the screen) into out; false, with out.error saying
+// why, when it cannot: a window not (or no longer) viewable has no pixels to read, and an X
+// error on the way is a failure, not the end of the process.
 bool grab(Display *display, Window w, shot &out);
+
+// While one lives, X errors of the requests that this thread makes are kept (text()) instead
+// of ending the process as Xlib's default handler does: a window found a moment ago may be gone
+// or not yet shown when the next request reaches the server. Errors of other threads go to the
+// handler that was there before. One may live inside another on the same thread.
+class x_errors_c
+{
+public:
+    x_errors_c();
+    ~x_errors_c();
+    x_errors_c(const x_errors_c &) = delete;
+    x_errors_c &operator=(const x_errors_c &) = delete;
+    // The errors so far, one line each ("BadMatch (X_GetImage)"); "" when none.
+    const std::string &text() const { return m_text; }
+
+private:
+    friend struct x_errors_handler_s;
+    std::string m_text;
+    x_errors_c *m_outer;
+};
+
+// Starts an X server of its own (Xvfb, one 1024x768x24 screen, no TCP) as a child process and
+// returns its display name (":N"), or "" when none started; its process id in pid.
+std::string start_x_server(pid_t &pid);
 
 // Runs `program args...` in `directory`, takes the picture `seconds` after its window appeared.
 shot take(const std::string &program, const std::vector<std::string> &args, const std::string &directory,

@@ -108,6 +108,9 @@ TEST(dialog_display, a_message_box_is_a_dialog_whose_russian_text_shows)
     program_shot::shot picture;
     bool found = false, drawn = false;
     std::thread watcher([&] {
+        // The box is found by its title before it is shown, and its windows come and go: an X
+        // error on the way is kept, not the end of the test's process.
+        program_shot::x_errors_c errors;
         Display *display = XOpenDisplay(nullptr);
         if (!display)
             return;
@@ -130,7 +133,7 @@ TEST(dialog_display, a_message_box_is_a_dialog_whose_russian_text_shows)
     EXPECT_EQ(MessageBox(nullptr, text.c_str(), caption, MB_ICONERROR | MB_OK), IDOK);
     watcher.join();
     ASSERT_TRUE(found) << "no window titled with the caption";
-    ASSERT_TRUE(drawn) << "not the dialog's own picture";
+    ASSERT_TRUE(drawn) << "not the dialog's own picture: " << picture.error;
     if (const char *keep = std::getenv("DIALOG_SHOT")) {
         if (FILE *f = std::fopen(keep, "wb")) {
             std::fprintf(f, "P6 %d %d 255\n", picture.width, picture.height);

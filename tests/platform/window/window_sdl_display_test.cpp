@@ -9,7 +9,18 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+
+// Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
+#include "tools/screenshot/program_shot.h"
 
 namespace {
 
@@ -67,6 +78,84 @@ TEST(window_sdl_display, the_client_area_is_as_asked_and_on_the_screen)
         EXPECT_EQ(origin.y, y);
         DestroyWindow(hwnd);
     }
+}
+
+int destroyed = 0;
+
+LRESULT counting_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_DESTROY)
+        ++destroyed;
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// A shown window of the class "exit_class" on the X server of $DISPLAY, its first events taken.
+HWND open_window()
+{
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = counting_proc;
+    wc.lpszClassName = "exit_class";
+    RegisterClassEx(&wc);
+    HWND hwnd = CreateWindowEx(0, "exit_class", "t", WS_VISIBLE | WS_CAPTION, 0, 0, 320, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+    for (int i = 0; hwnd && i < 10; ++i) {
+        MSG m;
+        while (PeekMessage(&m, hwnd, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+        SDL_Delay(10);
+    }
+    return hwnd;
+}
+
+// The exit handlers run while the window is open, as when Xlib itself calls exit(): the static
+// state they meet must still be there (the sanitizer reports none of it freed).
+TEST(window_sdl_display_exit, a_process_that_ends_with_its_window_open_ends_cleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!open_window())
+                _exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The X server ends under an open window: the program is not ended from inside Xlib; the
+// window is destroyed as the system would destroy it, the layer says why, makes no window
+// any more, and the process ends by its own path.
+TEST(window_sdl_display_exit, the_x_server_going_away_destroys_the_window_and_says_why)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            pid_t server = -1;
+            const std::string display = program_shot::start_x_server(server);
+            if (display.empty()) {
+                std::fprintf(stderr, "no X server of its own (Xvfb)\n");
+                _exit(3);
+            }
+            setenv("DISPLAY", display.c_str(), 1);
+            HWND hwnd = open_window();
+            ::kill(server, SIGKILL);
+            waitpid(server, nullptr, 0);
+            if (!hwnd)
+                _exit(4);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (IsWindow(hwnd) && std::chrono::steady_clock::now() < end) {
+                MSG m;
+                while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessage(&m);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            const char *why = window_system_lost();
+            std::fprintf(stderr, "window %s, WM_DESTROY %d, new window %s: %s\n", IsWindow(hwnd) ? "kept" : "gone",
+                         destroyed, open_window() ? "made" : "refused", why ? why : "(not lost)");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "window gone, WM_DESTROY 1, new window refused: the X server went away\n");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/window/window_fake.h"
 #include "services/srvc_mainwnd.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -609,4 +611,75 @@ TEST_F(d3d_fixture, windowed_mode_sizes_the_main_window_client_area)
     // The ray through a pixel takes client coordinates.
     const vec3 centre = d3d->screen_to_world_ray(400, 200);
     EXPECT_NEAR(centre.x, 1.0f, 1e-5f);
+}
+
+// A size the screen cannot hold gives way to 1024 x 768, or to the screen's own size where
+// that is smaller; the window's client area and the back buffer take the size used.
+TEST_F(d3d_fixture, a_screen_size_the_screen_cannot_hold_gives_way_to_one_that_fits)
+{
+    struct
+    {
+        const char *mode;
+        int width, height;
+        UINT screen_w, screen_h;
+        int used_w, used_h;
+        bool said;
+    } cases[] = {
+        {"windowed", 1024, 768, 1024, 768, 1024, 768, false},
+        {"windowed", 640, 480, 1024, 768, 640, 480, false},
+        {"32bit", 800, 600, 800, 600, 800, 600, false},
+        {"windowed", 0, 0, 1024, 768, 1024, 768, true},
+        {"windowed", 0, 600, 1024, 768, 1024, 768, true},
+        {"windowed", -640, 480, 1024, 768, 1024, 768, true},
+        {"windowed", 800, -1, 1024, 768, 1024, 768, true},
+        {"windowed", 100000, 100000, 1024, 768, 1024, 768, true},
+        {"windowed", 1025, 768, 1024, 768, 1024, 768, true},
+        {"windowed", 1024, 769, 1024, 768, 1024, 768, true},
+        {"windowed", INT_MAX, INT_MAX, 1920, 1080, 1024, 768, true},
+        {"windowed", 1280, 1024, 800, 600, 800, 600, true},
+        {"32bit", 100000, 100000, 1024, 768, 1024, 768, true},
+        {"16bit", 0, 0, 1920, 1080, 1024, 768, true},
+        {"16bit", INT_MIN, INT_MIN, 640, 480, 640, 480, true},
+    };
+    window_fake_use();
+    window->answer = 0; // the real main window answers
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " on " +
+                     std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h));
+        recording_d3d_reset_config();
+        recording_d3d_config().desktop.Width = c.screen_w;
+        recording_d3d_config().desktop.Height = c.screen_h;
+        attribute_list_c attrs;
+        add_attribute(nullptr, attrs, "name", value_c("d3d", value_c::STRING), 0);
+        main_window_c *main = new main_window_c(root, &attrs);
+        root->message(MSG_VAR(app_hinstance), 0, nullptr, MSG_ARG(1), MSG_ARGS_END);
+        d3d_settings_s s;
+        s.screen_mode = c.mode;
+        s.width = c.width;
+        s.height = c.height;
+        const std::string mark = log_mark();
+        make_service(s);
+        ASSERT_EQ(startup_error(), "");
+        EXPECT_EQ(d3d->screen_width(), c.used_w);
+        EXPECT_EQ(d3d->screen_height(), c.used_h);
+        const bool windowed = c.mode[0] == 'w';
+        const D3DPRESENT_PARAMETERS &p = d3d->device()->presentation();
+        EXPECT_EQ(p.BackBufferWidth, windowed ? 0u : (UINT)c.used_w);
+        EXPECT_EQ(p.BackBufferHeight, windowed ? 0u : (UINT)c.used_h);
+        if (windowed) {
+            RECT client{};
+            ASSERT_TRUE(GetClientRect(d3d->window(), &client));
+            EXPECT_EQ(client.right, c.used_w);
+            EXPECT_EQ(client.bottom, c.used_h);
+        }
+        const lines log = log_since(mark);
+        const std::string said = "Screen size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 " does not fit the screen of " + std::to_string(c.screen_w) + "x" +
+                                 std::to_string(c.screen_h) + ", " + std::to_string(c.used_w) + "x" +
+                                 std::to_string(c.used_h) + " is used instead";
+        EXPECT_EQ(std::count(log.begin(), log.end(), said), c.said ? 1 : 0) << ::testing::PrintToString(log);
+        d3d->shutdown_tree();
+        main->shutdown_tree();
+        d3d = nullptr;
+    }
 }

@@ -1,5 +1,6 @@
 #include "services/srvc_mainwnd.h"
 #include "service_fixture.h"
+#include "tests/basics/log_ring.h"
 
 namespace {
 
@@ -201,6 +202,28 @@ TEST_F(main_window_test, claimed_destroy_still_ends_the_loop)
     tick();
     EXPECT_EQ(root_int("stop_main_loop"), 1);
     EXPECT_EQ(handles().first, nullptr);
+}
+
+// The display going away takes the window even while a handler claims every close (the exit
+// window would wait for an answer nobody can give): the loop ends and the log says why.
+TEST_F(main_window_test, a_lost_display_ends_the_loop_and_says_why)
+{
+    HWND hwnd = start();
+    recorder_c *r = handler([](const recorded_s &s) { return s.args[0] == (int)WM_CLOSE ? 1 : 0; });
+    const std::string mark = log_mark();
+    window_fake_system_lost("the X server went away");
+    tick();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(codes(r, WM_DESTROY), 1);
+    EXPECT_EQ(root_int("stop_main_loop"), 1);
+    EXPECT_EQ(log_since(mark),
+              std::vector<std::string>{"The window is gone with its display (the X server went away), the program ends"});
+    EXPECT_STREQ(window_system_lost(), "the X server went away");
+    // Nothing can be shown any more: a later main window fails to start instead of waiting.
+    m_window->shutdown_tree();
+    m_window = make_window();
+    m_root->message(MSG_VAR(app_hinstance), 0, nullptr, MSG_ARG(0x400000), MSG_ARGS_END);
+    EXPECT_EQ(thrown([&] { send("app_startup"); }), "CreateWindowEx failed");
 }
 
 TEST_F(main_window_test, activation_and_cursor_clip)

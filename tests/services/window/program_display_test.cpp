@@ -1,7 +1,7 @@
 // Runs the program on the demo data, started into the demo studio (where nothing asks before
-// the program ends), under the X server of the test run and closes its window
-// the way a window manager's close button does (WM_DELETE_WINDOW); the program must end by
-// itself, in order, with exit code 0.
+// the program ends), and ends its window: closed the way a window manager's close button does
+// (WM_DELETE_WINDOW) under the X server of the test run, or taken away with an X server of the
+// test's own that is killed under it. Either way the program must end by itself, in order.
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool) that gtest's own names would meet.
 #include "tools/screenshot/program_shot.h"
@@ -39,94 +39,190 @@ std::string read_file(const fs::path &p)
     return s.str();
 }
 
+// One run of the program in a directory of its own, on a copy of the demo data that starts
+// the demo studio.
+class program_run_c
+{
+public:
+    ~program_run_c()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (!m_dir.empty())
+            fs::remove_all(m_dir);
+    }
+
+    // Starts the program on the X server of $DISPLAY; "" or why it could not.
+    std::string start()
+    {
+        const char *binary_dir = ENGINE_BINARY_DIR;
+        std::string pattern = (fs::temp_directory_path() / "window_display_XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return "no temporary directory";
+        m_dir = pattern;
+        fs::copy(fs::path(binary_dir) / "demo" / "data", m_dir / "data", fs::copy_options::recursive);
+        std::string init = read_file(m_dir / "data" / "scripts" / "init.isc");
+        if (!demo_studio::start_studio(init))
+            return "the demo's init.isc starts no game: " + init;
+        std::ofstream(m_dir / "data" / "scripts" / "init.isc", std::ios::binary) << init;
+        std::string program = (fs::path(binary_dir) / "bin" / "Vizuzuze").string();
+
+        // The program keeps the user's options in the registry: here, a directory of the test's own.
+        std::vector<std::string> env_text = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                                             "XDG_CONFIG_HOME=" + (m_dir / "config").string()};
+        for (char **e = environ; *e; ++e)
+            if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0 &&
+                std::string(*e).rfind("SDL_AUDIODRIVER=", 0) != 0 && std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
+                env_text.push_back(*e);
+        std::vector<char *> env;
+        for (std::string &s : env_text)
+            env.push_back(s.data());
+        env.push_back(nullptr);
+        std::string a0 = program, a1 = "-datadir", a2 = "data";
+        char *argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+
+        // The program's own error stream goes to a file, to tell LeakSanitizer's tracer crashing
+        // at its exit (a known crash outside our code, which tools/ctest_run.sh retries) from a
+        // fault.
+        m_errors_file = (m_dir / "stderr.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, m_dir.c_str());
+        posix_spawn_file_actions_addopen(&actions, 2, m_errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return spawned == 0 ? "" : "could not start " + program;
+    }
+
+    // Its window, once it appeared (60 s at most); "" or why there is none.
+    std::string wait_window(Display *display)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!m_window && std::chrono::steady_clock::now() < end) {
+            if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return "the program ended before its window appeared:\n" + log();
+            }
+            m_window = find_window_of(display, m_pid);
+            if (!m_window)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return m_window ? "" : "no window appeared";
+    }
+
+    // Whether console.log holds `text` within 60 s (false also when the program ended first).
+    bool wait_log(const std::string &text)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (log().find(text) == std::string::npos) {
+            if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    // Whether it ended by itself within 30 s (else it is killed).
+    bool wait_end()
+    {
+        m_ended = wait_exit(m_pid, m_status, std::chrono::seconds(30));
+        if (!m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+            m_ended = true;
+            return false;
+        }
+        return true;
+    }
+
+    // What an end in order shows: exit code 0, the log without an exception, the options
+    // written (the defaults: music on at 80, effects on at 100, hints and camera movement on).
+    void expect_end_in_order()
+    {
+        const std::string log = this->log(), errors = read_file(m_errors_file);
+        std::cerr << errors;
+        const bool tracer_crashed = errors.find("Tracer caught signal") != std::string::npos &&
+                                    errors.find("LeakSanitizer has encountered a fatal error.") != std::string::npos;
+        ASSERT_TRUE(WIFEXITED(m_status)) << log;
+        EXPECT_EQ(WEXITSTATUS(m_status), 0)
+            << (tracer_crashed ? "the program's exit: LeakSanitizer's tracer crashed" : log);
+        EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
+        EXPECT_NE(log.find("Engine started: "), std::string::npos) << log;
+        EXPECT_NE(log.find("DirectInput succesfully initialized.\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("---------------------------"), std::string::npos) << "an exception reached the main loop:\n"
+                                                                              << log;
+        EXPECT_EQ(read_file(m_dir / "config" / "Varnholt" / "Telvoran" / "Options"),
+                  std::string("\1\0\0\0\x50\0\0\0\1\0\0\0\x64\0\0\0\1\0\0\0\1\0\0\0", 24));
+    }
+
+    std::string log() const { return read_file(m_dir / "console.log"); }
+    Window window() const { return m_window; }
+
+private:
+    fs::path m_dir;
+    std::string m_errors_file;
+    pid_t m_pid = -1;
+    Window m_window = 0;
+    bool m_ended = false;
+    int m_status = 0;
+};
+
 TEST(program_display, closing_the_window_ends_the_program_in_order)
 {
-    const char *binary_dir = ENGINE_BINARY_DIR;
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "needs an X server (xvfb-run)";
-
-    std::string pattern = (fs::temp_directory_path() / "window_display_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::path dir = pattern;
-    fs::copy(fs::path(binary_dir) / "demo" / "data", dir / "data", fs::copy_options::recursive);
-    std::string init = read_file(dir / "data" / "scripts" / "init.isc");
-    ASSERT_TRUE(demo_studio::start_studio(init)) << init;
-    std::ofstream(dir / "data" / "scripts" / "init.isc", std::ios::binary) << init;
-    std::string program = (fs::path(binary_dir) / "bin" / "Vizuzuze").string();
-
-    // The program keeps the user's options in the registry: here, a directory of the test's own.
-    std::vector<std::string> env_text = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                         "XDG_CONFIG_HOME=" + (dir / "config").string()};
-    for (char **e = environ; *e; ++e)
-        if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0 && std::string(*e).rfind("SDL_AUDIODRIVER=", 0) != 0 &&
-            std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
-            env_text.push_back(*e);
-    std::vector<char *> env;
-    for (std::string &s : env_text)
-        env.push_back(s.data());
-    env.push_back(nullptr);
-    std::string a0 = program, a1 = "-datadir", a2 = "data";
-    char *argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-
-    fs::path old_dir = fs::current_path();
-    fs::current_path(dir);
-    pid_t pid = 0;
-    // The program's own error stream goes to a file, to tell LeakSanitizer's tracer crashing at
-    // its exit (a known crash outside our code, which tools/ctest_run.sh retries) from a fault.
-    const std::string errors_file = (dir / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    fs::current_path(old_dir);
-    ASSERT_EQ(spawned, 0);
-
-    Window w = 0;
-    int status = 0;
-    bool ended = false;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!w && std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-        }
-        w = find_window_of(display, pid);
-        if (!w)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::string log_before = read_file(dir / "console.log");
-    ASSERT_FALSE(ended) << "the program ended before its window appeared:\n" << log_before;
-    if (!w)
-        kill(pid, SIGKILL);
-    ASSERT_NE(w, 0u) << "no window appeared";
-
+    program_run_c run;
+    std::string error = run.start();
+    ASSERT_EQ(error, "");
+    error = run.wait_window(display);
+    ASSERT_EQ(error, "");
     // Let the program run a few ticks, then close as the window manager would.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    send_close(display, w);
-    ended = wait_exit(pid, status, std::chrono::seconds(30));
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    send_close(display, run.window());
+    const bool ended = run.wait_end();
     XCloseDisplay(display);
-    std::string log = read_file(dir / "console.log");
-    const std::string options = read_file(dir / "config" / "Varnholt" / "Telvoran" / "Options");
-    const std::string errors = read_file(errors_file);
-    fs::remove_all(dir);
-    std::cerr << errors;
-    const bool tracer_crashed = errors.find("Tracer caught signal") != std::string::npos &&
-                                errors.find("LeakSanitizer has encountered a fatal error.") != std::string::npos;
+    ASSERT_TRUE(ended) << "the program did not end after its window was closed:\n" << run.log();
+    run.expect_end_in_order();
+    EXPECT_EQ(run.log().find("The window is gone with its display"), std::string::npos) << run.log();
+}
 
-    ASSERT_TRUE(ended) << "the program did not end after its window was closed:\n" << log;
-    ASSERT_TRUE(WIFEXITED(status)) << log;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << (tracer_crashed ? "the program's exit: LeakSanitizer's tracer crashed" : log);
-    EXPECT_NE(log.find("Engine started: "), std::string::npos) << log;
-    EXPECT_NE(log.find("DirectInput succesfully initialized.\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("---------------------------"), std::string::npos) << "an exception reached the main loop:\n" << log;
-    // Ending in order wrote the user's options (the defaults: music on at 80, effects on at
-    // 100, hints and camera movement on).
-    EXPECT_EQ(options, std::string("\1\0\0\0\x50\0\0\0\1\0\0\0\x64\0\0\0\1\0\0\0\1\0\0\0", 24));
+// The X server ends under the running program (the user's session ended, the server crashed):
+// the program is not ended from inside Xlib but by its own path, and its log says why.
+TEST(program_display, the_x_server_going_away_ends_the_program_in_order)
+{
+    pid_t server = -1;
+    const std::string name = program_shot::start_x_server(server);
+    ASSERT_FALSE(name.empty()) << "no X server of the test's own (Xvfb)";
+    const char *outer = std::getenv("DISPLAY");
+    const std::string outer_display = outer ? outer : "";
+    setenv("DISPLAY", name.c_str(), 1);
+    Display *display = XOpenDisplay(nullptr);
+    program_run_c run;
+    std::string error = display ? run.start() : "cannot open the test's own X server " + name;
+    if (outer)
+        setenv("DISPLAY", outer_display.c_str(), 1);
+    if (error.empty())
+        error = run.wait_window(display);
+    // The device made (a display lost before that ends the start-up with its own exception),
+    // the program runs a few ticks, drawing, before the server goes.
+    if (error.empty() && !run.wait_log("Direct3D succesfully initialized.\n"))
+        error = "the device was not made:\n" + run.log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (display)
+        XCloseDisplay(display);
+    ::kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    ASSERT_EQ(error, "");
+    ASSERT_TRUE(run.wait_end()) << "the program did not end after its X server went away:\n" << run.log();
+    run.expect_end_in_order();
+    EXPECT_NE(run.log().find("The window is gone with its display (the X server went away), the program ends\n"), std::string::npos)
+        << run.log();
 }
 
 } // namespace

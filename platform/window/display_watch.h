@@ -1,0 +1,27 @@
+// Inside the platform layer only: the X server under the SDL windows going away.
+//
+// Xlib's default answer to a broken connection (the X server ended or was killed) is exit(1)
+// from inside whatever call noticed it, so nothing of the program's own end would run: no line
+// in the log, no options saved. Once display_watch has seen a window on X11:
+// - display_check, called before SDL is let near the connection (display_pump_events), finds a
+//   connection the server has closed, even behind events still unread, and marks the display
+//   lost without a call to Xlib;
+// - an I/O error that Xlib meets inside some other call on that connection marks it lost too
+//   and lets the call return instead of ending the process; the connection is then dead and
+//   Xlib calls on it fail.
+// The windowing layer then stops calling SDL for its windows and destroys them as the system
+// would (WM_DESTROY), so the program ends by its usual path. I/O errors on other connections of
+// the process go to the handler that was there before.
+#pragma once
+
+struct SDL_Window;
+
+// Watches the connection behind the window, when it is an X11 one; once for the connection.
+void display_watch(SDL_Window *window);
+// Looks whether the server has closed the watched connection; then the same as display_lost.
+const char *display_check();
+// SDL_PumpEvents, unless display_check finds the display lost: every pump of SDL's events goes
+// through here. Whether the display is still there.
+bool display_pump_events();
+// Why the display was lost ("the X server went away"), or null while it is there.
+const char *display_lost();
