@@ -628,21 +628,20 @@ TEST_F(game_screen_client_test, an_answer_click_sends_the_item_and_this_pcs_addr
     click_answer(2);
     click_answer(0);
     send("menu_clicked", value_c("other_menu", value_c::STRING), value_c(3));
-    const std::vector<bytes_t> sent = server.received();
-    ASSERT_EQ(sent.size(), 1u);
+    // One answer, with its copies back to back.
     bytes_t expected(16, 0);
     ::put(expected, 0, int32_t(16));
     ::put(expected, 4, int32_t(NP_ANSWER));
     ::put(expected, 8, int32_t(2));
     ::put(expected, 12, int32_t(manager->short_address()));
-    EXPECT_EQ(sent[0], expected);
+    EXPECT_EQ(server.received(), std::vector<bytes_t>(1 + NET_PACKET_COPIES, expected));
 
     // The next question opens the menu again.
     send("remove_question_n_answers");
     put_question("Q_A_B_C_D", 4);
     click_answer(3);
     const std::vector<bytes_t> next = server.received();
-    ASSERT_EQ(next.size(), 1u);
+    ASSERT_EQ(next.size(), 1u + NET_PACKET_COPIES);
     EXPECT_EQ(next[0][8], 3);
 }
 
