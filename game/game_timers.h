@@ -49,6 +49,10 @@ np_game_stopped game_stop_packet(int32_t code, int32_t value);
 // lost. Three keep-alive periods, so the server has taken a keep-alive of the client in between
 // and its repeat filter lets the same datagram through again.
 constexpr double RESEND_PERIOD = 1.5;
+// A server waits this long (a round's whole clock) for a client's human to answer a step or to
+// vote; then it takes that client for a lost PC. A client that missed what the server waits for
+// (every copy of it lost) and could not tell, or one that hangs, would else hold the game for ever.
+constexpr double CLIENT_ANSWER_LIMIT = 180.0;
 
 class game_timer_c : public abstract_c
 {
@@ -92,12 +96,12 @@ public:
     void on_expire() override;
 };
 
-// Asks its parent once to send a request again (the message and its two arguments).
-class resend_timer_c : public game_timer_c
+// Sends its parent once the message with its two INT arguments.
+class message_timer_c : public game_timer_c
 {
 public:
-    resend_timer_c(abstract_c *parent, const msg_c &message, int32_t first, int32_t second)
-        : game_timer_c(parent, RESEND_PERIOD), m_message(message), m_first(first), m_second(second)
+    message_timer_c(abstract_c *parent, double period, const msg_c &message, int32_t first, int32_t second)
+        : game_timer_c(parent, period), m_message(message), m_first(first), m_second(second)
     {
     }
     void on_expire() override;
@@ -107,6 +111,26 @@ private:
     msg_c m_message;
     int32_t m_first;
     int32_t m_second;
+};
+
+// Asks its parent once to send a request again (the message and its two arguments).
+class resend_timer_c : public message_timer_c
+{
+public:
+    resend_timer_c(abstract_c *parent, const msg_c &message, int32_t first, int32_t second)
+        : message_timer_c(parent, RESEND_PERIOD, message, first, second)
+    {
+    }
+};
+
+// Asks its parent once, CLIENT_ANSWER_LIMIT later, whether what it waits for of a client has come.
+class client_limit_timer_c : public message_timer_c
+{
+public:
+    client_limit_timer_c(abstract_c *parent, const msg_c &message, int32_t first, int32_t second)
+        : message_timer_c(parent, CLIENT_ANSWER_LIMIT, message, first, second)
+    {
+    }
 };
 
 class question_after_sequence_c : public abstract_c
