@@ -212,32 +212,22 @@ protected:
     // vote_target_selected (INT model number: the vote screen's card of that player; 0),
     // vote_confirmed (PTR vote packet from the server; 1; the vote the seat already holds
     // changes nothing), check_all_voted (PTR u8 all voted, PTR int32 leaving slot; 1),
-    // mark_excluded_player (INT slot: the announcement; 1), resend_vote (INT voter slot, INT
-    // target slot: the vote again while it is unconfirmed; 1).
+    // mark_excluded_player (INT slot: the announcement; 1).
     // 0 for every other message.
     // A vote is open on a PC from its computer players' votes (generate_bot_votes) until a
     // leaving player is announced, the next round starts or the game ends; check_all_voted
     // reports 0 outside it, so a vote that comes late never ends a vote a second time.
-    // A vote sent and not confirmed 1.5 s of game time later is sent again, and again, while it
-    // is unconfirmed: on a client the datagram or its confirmation may be lost, and the server
-    // waits for it. A PC's own server confirms its votes at once, so it never sends one twice.
     int handle_vote_message(const msg_c *message);
-    // The vote this PC sent for the voter (slot) has not come back confirmed and the vote is open.
-    bool vote_unconfirmed(int voter) const;
-    // The vote packet to the server (target a slot, 8 for nobody), and a timer that sends it
-    // again (resend_vote) when it is not confirmed at once.
+    // The vote packet to the server (target a slot, 8 for nobody).
     void send_vote(int voter, int target);
     // The slot in the game with the most votes against it, the lowest of equals; -1 when no
     // seat is in the game. `all_voted` false while a seat in the game has no target.
     int leaving_slot_by_votes(bool &all_voted) const;
     void create_vote_manager();
-    // Server: the vote's start (the scene command "start_vote") to every PC. A client that missed
-    // it would never open the vote, and the server would wait for its humans' votes for ever:
-    // the server sends its clients the same start twice more, 1.5 and 3 s of game time later
-    // (resend_vote_start: INT round, INT copies left; 1), while that round's vote is open. Every
-    // PC takes the start of a vote it has already opened in this round as such a copy:
-    // generate_bot_votes is claimed (1) and changes nothing, so the scene command goes no
-    // further (no vote screen loaded again, no chooser taken from a voter).
+    // Server: the vote's start (the scene command "start_vote") to every PC. Every PC takes the
+    // start of a vote it has already opened in this round as a copy: generate_bot_votes is
+    // claimed (1) and changes nothing, so the scene command goes no further (no vote screen
+    // loaded again, no chooser taken from a voter).
     void send_vote_start();
     void announce_leaving(int slot);
     // Server: an open vote that waits for nobody any more (no human voter in the game, or the
@@ -251,28 +241,14 @@ protected:
     // ---- game flow (game_disp_flow.cpp) ----
     void all_players_ready();
     void start_next_round();
-    // The round start to every PC. A client that never had it would stay in the round before
-    // and refuse every later start, so a server sends it to its clients again 1.5 and 3 s of
-    // game time later (resend_round_start: INT round, INT copies left; 1) while that round
-    // plays: still within the round's introduction, before its first step. Every PC takes a
-    // start of the round it already plays as a copy heard again: claimed, nothing changes.
-    // The same for the end of a game that the final decided (type 8, code 7; resend_game_stop:
-    // INT winner's model number, INT copies left): a client that missed it would stay at the
-    // final and refuse the next game's start; the copies go unless the server has started
-    // another game, and a client takes a game's end only while its game is on. A game that the
-    // server's user ends in the exit window (on_game_stopped 1, 0, on the server alone) ends on
-    // its clients too: the server sends them type 8, code 1, and its copies the same way. And for a
-    // player's leaving (type 11; resend_leaving: INT slot, INT copies left): a client that
-    // missed it would keep him in the game to its end; the copies go while the announcement
-    // stands, before the next round starts, and every PC takes the announcement of a player
-    // already out as such a copy and shows nothing. Not in the final, whose announcement names
-    // the winner and leaves him in the game.
+    // The round start to every PC. During a game every PC takes a start of the round it plays,
+    // or of an earlier one, as a copy heard again: claimed, nothing changes; a later round's
+    // start is taken, so that a PC that missed a start catches up. A client takes a game's end
+    // only while its game is on. A game that the server's user ends in the exit window
+    // (on_game_stopped 1, 0, on the server alone) ends on its clients too: the server sends
+    // them type 8, code 1. Every PC takes the announcement of a player already out as a copy
+    // and shows nothing.
     void send_round_start(int round);
-    // The message with its INT argument back to this object RESEND_PERIOD later, while copies
-    // are left and this PC serves a client; its handler sends the copy and asks for the next.
-    void resend_to_clients_later(const msg_c &message, int32_t first, int copies);
-    // Whether the slot's player was announced out in this round, which still plays.
-    bool leaving_stands(int slot) const;
     // Whether a human still plays; without one the game ends here.
     bool round_started(int round, float round_time);
     void location_loaded();
@@ -281,13 +257,7 @@ protected:
     np_question begin_step(step_kind_e kind, int items);
     // A human's step waits for its answer (`right_answer` the right item, -1 for a choice); a
     // computer player's is played and then answered by a watcher.
-    // A server puts a step that waits for a client's human to that client alone again every
-    // 1.5 s of game time (resend_step: INT step, INT the client's short address; 1) until it is
-    // answered, is answered for a lost PC, or the game moves on: the client may never have
-    // had it, and the server would wait for ever. The client shows a step only once.
     void send_step(const np_question &packet, bool human, int32_t right_answer);
-    // A timer for resend_step when the step still waits for a client's human on a server.
-    void resend_step_later(int32_t step);
     // The steps of a round; each advances the step counter and sends a question packet.
     void put_question(int topic);
     void put_topic_choice();
@@ -304,18 +274,8 @@ protected:
     void show_step_panels();
     void show_panel(int visible, const char *name);
     void question_step_received(int model_nmb, bool computer, bool topic_choice, int item_count, bool first);
+    // On a client a verdict heard for a step already judged changes nothing.
     void question_answered(int answer, bool right, int model_nmb, int gesture);
-    // answer_sent (INT item: this PC's answer packet has gone; 1), resend_answer (INT step, INT
-    // item: the answer again while the step waits for its verdict; 1).
-    // On a client, this PC's answer to a step put to its player, without a verdict (type 13)
-    // 1.5 s of game time later, is sent again, and again, until the verdict, the next step, the
-    // vote, a leaving player, a round start or the game's end: the datagram or its verdict may
-    // be lost, and the server would wait for the answer for ever. A verdict heard for a step
-    // already judged changes nothing. A PC that is its own server judges its answers before the
-    // send returns, so it never sends one twice.
-    void answer_sent(int32_t item);
-    // No answer of this PC waits for its verdict any more.
-    void end_answer_wait();
     void game_stopped(int how, int model_nmb);
     // Server: a question or choice put to a human of the lost PC at `address` and not answered
     // yet is answered by the computer player now in his seat (call after the seat is replaced).
@@ -364,16 +324,10 @@ protected:
     uint8_t m_ready;
     // ---- game flow ----
     step_kind_e m_step_kind = STEP_NONE;
-    // The step whose answer this PC (a client) has sent without hearing its verdict; 0 for none.
-    int32_t m_answer_step = 0;
     // Client: a step has come whose verdict has not (until the game's end).
     bool m_step_open = false;
     // Client: it has fallen behind and leaves at the next ticks.
     bool m_behind = false;
-    // The server's packet of the current step.
-    np_question m_step_packet{};
-    // The end of the last game, which a server sends its clients again.
-    np_game_stopped m_stop_packet{};
     // ---- votes ----
     uint8_t m_vote_open = 0;
     // This PC has opened the vote of the current round: the start of it heard again is a copy.
@@ -385,7 +339,7 @@ protected:
     std::vector<std::pair<int, std::string>> m_step_panels;
     // ---- a game in progress ----
     // From the first round start this PC takes until the game's end: set-up changes are refused
-    // meanwhile, and a round start is taken only for the next round.
+    // meanwhile, and a round start is taken only for a later round.
     bool m_game_on = false;
     // A refused set-up change is logged once a game.
     bool m_change_refusal_logged = false;

@@ -23,10 +23,6 @@ constexpr int FIRST_ROUND = 1;
 constexpr int FINAL_ROUND = 7;
 constexpr int SUPERFINAL_ROUND = 8;
 constexpr float ROUND_TIME = 180.0f;
-// Copies of a round start, and of the end of a game that the final decided, that a server sends
-// its clients after the first, RESEND_PERIOD apart.
-constexpr int ROUND_START_COPIES = 2;
-constexpr int GAME_STOP_COPIES = 2;
 constexpr int STOPPED_BY_FINAL = 7;
 
 np_round_started round_start_packet(int round)
@@ -152,19 +148,21 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         const float time = msg_arg(1)->get_float();
         if (!valid_round(round))
             return false;
-        // A server's copy of the start this PC has already taken.
-        if (m_game_on && round == m_session.m_round)
+        // A copy of a start this PC has taken, or one overtaken by a later round: claimed, so
+        // that the screens load no location again. A later round is taken, so that a PC that
+        // missed a start catches up.
+        if (m_game_on && round <= m_session.m_round)
             return true;
-        if (m_game_on && round != m_session.m_round + 1) {
-            // Nobody else may take it either: the screens would load the round's location.
-            print_message("Start of round %d refused: the game is in round %d\n", round, (int)m_session.m_round);
-            return true;
-        }
         if (on_client() && m_game_on) {
-            // A round start after a step with no verdict, or a round whose leaving player never
-            // came: this PC's accounts or seats have parted from the server's.
+            // A round start after a step with no verdict, after a round this PC never played, or
+            // while the round before has had no leaving player: this PC's accounts or seats have
+            // parted from the server's.
             if (m_step_open) {
                 fall_behind("a round start while a step had no verdict");
+                return true;
+            }
+            if (round > m_session.m_round + 1) {
+                fall_behind("a round start after a round this PC never played");
                 return true;
             }
             if (m_session.m_round >= FIRST_ROUND && m_session.m_round < FINAL_ROUND && !round_over()) {
@@ -208,54 +206,6 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         new question_after_sequence_c(this);
         return true;
     }
-    if (*message == MSG_VAR(answer_sent)) {
-        if (msg_arg_is(0, value_c::INT))
-            answer_sent(msg_arg(0)->get_int());
-        return true;
-    }
-    if (*message == MSG_VAR(resend_answer)) {
-        if (m_answer_step != 0 && msg_arg(0)->get_int() == m_answer_step)
-            send_answer_packet(this, msg_arg(1)->get_int());
-        return true;
-    }
-    if (*message == MSG_VAR(resend_round_start)) {
-        const int round = msg_arg(0)->get_int();
-        if (m_game_on && game_running() && round == m_session.m_round) {
-            const np_round_started p = round_start_packet(round);
-            send_net_to_clients(&p);
-            resend_to_clients_later(MSG_VAR(resend_round_start), round, msg_arg(1)->get_int() - 1);
-        }
-        return true;
-    }
-    if (*message == MSG_VAR(resend_leaving)) {
-        const int slot = msg_arg(0)->get_int();
-        if (leaving_stands(slot)) {
-            np_mark_excluded_player p = np_mark_excluded_player_new();
-            p.slot = slot;
-            send_net_to_clients(&p);
-            resend_to_clients_later(MSG_VAR(resend_leaving), slot, msg_arg(1)->get_int() - 1);
-        }
-        return true;
-    }
-    if (*message == MSG_VAR(resend_game_stop)) {
-        // Not once this PC has started another game.
-        if (!m_game_on) {
-            send_net_to_clients(&m_stop_packet);
-            resend_to_clients_later(MSG_VAR(resend_game_stop), msg_arg(0)->get_int(), msg_arg(1)->get_int() - 1);
-        }
-        return true;
-    }
-    if (*message == MSG_VAR(resend_step)) {
-        const int step = msg_arg(0)->get_int();
-        const int a = m_session.m_active_slot;
-        // Only while the step still waits for the same client's human.
-        if (step == m_step && slot_valid(a) && seat(a).m_is_man && seat(a).m_owner_address == msg_arg(1)->get_int() &&
-            m_session.m_answer_state == 0) {
-            send_net_to_client(&m_step_packet, msg_arg(1)->get_int());
-            resend_step_later(step);
-        }
-        return true;
-    }
     if (*message == MSG_VAR(leave_behind)) {
         m_behind = false;
         leave_session();
@@ -270,8 +220,7 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         return true;
     }
     if (*message == MSG_VAR(question_answered)) {
-        // The server sends a verdict again to a client that sent its answer again: one that was
-        // only late comes twice, and the second would score the answer twice.
+        // A verdict heard again (a copy whose original came too) would score the answer twice.
         if (on_client() && m_session.m_answer_state == 4)
             return true;
         if (on_client() && m_game_on && msg_arg_is(2, value_c::INT) &&
@@ -299,8 +248,8 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         return true;
     }
     if (*message == MSG_VAR(on_game_stopped)) {
-        // A client without a game on has had this end already (a server's copy), or was never
-        // in the game: nothing is recorded or shown twice.
+        // A client without a game on has had this end already (a copy), or was never in the
+        // game: nothing is recorded or shown twice.
         if (on_client() && !m_game_on)
             return true;
         result = 0;
@@ -348,20 +297,6 @@ void game_disp::send_round_start(int round)
 {
     const np_round_started p = round_start_packet(round);
     send_session_message(&p);
-    resend_to_clients_later(MSG_VAR(resend_round_start), round, ROUND_START_COPIES);
-}
-
-void game_disp::resend_to_clients_later(const msg_c &message, int32_t first, int copies)
-{
-    const net_manager *manager = get_net_manager();
-    if (copies > 0 && manager && manager->status() == NET_STATUS_SERVER && manager->client_count() > 0)
-        new resend_timer_c(this, message, first, copies);
-}
-
-bool game_disp::leaving_stands(int slot) const
-{
-    return slot >= 0 && slot < MAX_PLAYERS && m_game_on && game_running() && !seat(slot).m_in_game &&
-           seat(slot).m_excluded_round == m_session.m_round;
 }
 
 bool game_disp::round_started(int round, float round_time)
@@ -559,8 +494,6 @@ void game_disp::send_step(const np_question &packet, bool human, int32_t right_a
     m_session.m_answer_state = human ? 0 : 1;
     m_session.m_right_answer = human ? right_answer : 0;
     send_session_message(&packet);
-    m_step_packet = packet;
-    resend_step_later(m_step);
     const int a = m_session.m_active_slot;
     if (human && serving_clients() && seat(a).m_owner_address != own_short_address())
         new client_limit_timer_c(this, MSG_VAR(answer_overdue), m_step, seat(a).m_owner_address);
@@ -598,16 +531,6 @@ void game_disp::fall_behind(const char *why)
     // Not inside the network manager's handling of the packet that told: leaving closes its
     // socket. The next ticks are soon enough.
     new message_timer_c(this, BEHIND_PERIOD, MSG_VAR(leave_behind), 0, 0);
-}
-
-void game_disp::resend_step_later(int32_t step)
-{
-    const net_manager *manager = get_net_manager();
-    const int a = m_session.m_active_slot;
-    if (!manager || manager->status() != NET_STATUS_SERVER || step != m_step || m_session.m_answer_state != 0 ||
-        !slot_valid(a) || !seat(a).m_is_man || seat(a).m_owner_address == own_short_address())
-        return;
-    new resend_timer_c(this, MSG_VAR(resend_step), step, seat(a).m_owner_address);
 }
 
 void game_disp::put_question(int topic)
@@ -668,27 +591,6 @@ void game_disp::put_opponent_choice()
 }
 
 // ---- what every PC does with a step ----
-
-void game_disp::answer_sent(int32_t item)
-{
-    end_answer_wait();
-    // This PC's own server has judged the answer before the send returned.
-    if (!on_client() || m_session.m_answer_state != 0 || m_step == 0)
-        return;
-    const int active = m_session.m_active_slot;
-    if (!slot_valid(active) || seat(active).m_owner_address != own_short_address())
-        return;
-    m_answer_step = m_step;
-    new resend_timer_c(this, MSG_VAR(resend_answer), m_step, item);
-}
-
-void game_disp::end_answer_wait()
-{
-    m_answer_step = 0;
-    for (abstract_c *child = first_child(); child; child = child->next_sibling())
-        if (auto *timer = dynamic_cast<resend_timer_c *>(child); timer && timer->message_name() == MSG_VAR(resend_answer))
-            timer->shutdown_tree();
-}
 
 void game_disp::question_step_received(int model_nmb, bool computer, bool topic_choice, int item_count, bool first)
 {
@@ -845,7 +747,6 @@ void game_disp::reset_after_game()
     m_step_kind = STEP_NONE;
     m_vote_open = 0;
     m_vote_started = false;
-    m_answer_step = 0;
     m_step_open = false;
     m_behind = false;
     m_game_on = false;
@@ -864,7 +765,7 @@ void game_disp::game_stopped(int how, int model_nmb)
     // (after the game's own timers have gone with it), so that they do not wait in a game that
     // goes no further and refuse the next one's start.
     const bool tell_clients = how != STOPPED_BY_FINAL && m_game_on;
-    m_stop_packet = game_stop_packet(how, model_nmb);
+    const np_game_stopped stop = game_stop_packet(how, model_nmb);
     const bool known = slot_of_model_nmb(model_nmb) >= 0;
     uint8_t mine = 0, man = 0;
     hiscore_entry entry;
@@ -887,7 +788,6 @@ void game_disp::game_stopped(int how, int model_nmb)
         root()->message(MSG_VAR(remember_hiscore_and_age), 0, this, MSG_ARG((int)entry.m_score),
                         MSG_ARG((int)entry.m_age), MSG_ARGS_END);
         reset_after_game();
-        resend_to_clients_later(MSG_VAR(resend_game_stop), model_nmb, GAME_STOP_COPIES);
         return;
     }
     // Any other end has no result for this PC: History offers its set-up the player with 0.
@@ -895,9 +795,7 @@ void game_disp::game_stopped(int how, int model_nmb)
     reset_after_game();
     // After the game's own timers have gone with it.
     if (tell_clients)
-        send_net_to_clients(&m_stop_packet);
-    if (how == STOPPED_BY_FINAL || tell_clients)
-        resend_to_clients_later(MSG_VAR(resend_game_stop), model_nmb, GAME_STOP_COPIES);
+        send_net_to_clients(&stop);
     if (known)
         new history_table_c(this, "History", &entry);
     root()->message(MSG_VAR(load_screen), 0, this, text_value("screen_command"), MSG_ARGS_END);

@@ -19,10 +19,6 @@ namespace {
 constexpr int32_t NO_SLOT = 8;
 // The final's winner is announced and stays.
 constexpr int32_t FINAL_ROUND = 7;
-// Copies of a player's leaving, and of a vote's start, that a server sends its clients after the
-// first.
-constexpr int LEAVING_COPIES = 2;
-constexpr int VOTE_START_COPIES = 2;
 
 np_scene_command vote_start_packet()
 {
@@ -86,11 +82,6 @@ void game_disp::create_vote_manager()
     }
 }
 
-bool game_disp::vote_unconfirmed(int voter) const
-{
-    return m_vote_open && slot_valid(voter) && (m_votes_sent >> voter & 1) && seat(voter).m_vote_target == -1;
-}
-
 void game_disp::send_vote(int voter, int target)
 {
     np_vote vote;
@@ -99,17 +90,12 @@ void game_disp::send_vote(int voter, int target)
     vote.target = target;
     vote.voter = voter;
     send_net_message(&vote);
-    // This PC's own server confirms it before the send returns; a client's vote waits for the
-    // server's confirmation, the leaving player or the next round.
-    if (slot_valid(target) && vote_unconfirmed(voter))
-        new resend_timer_c(this, MSG_VAR(resend_vote), voter, target);
 }
 
 void game_disp::send_vote_start()
 {
     const np_scene_command vote = vote_start_packet();
     send_session_message(&vote);
-    resend_to_clients_later(MSG_VAR(resend_vote_start), m_session.m_round, VOTE_START_COPIES);
     if (serving_clients())
         new client_limit_timer_c(this, MSG_VAR(vote_overdue), m_session.m_round, 0);
 }
@@ -152,7 +138,6 @@ void game_disp::announce_leaving(int slot)
     if (round != FINAL_ROUND) {
         seat(slot).m_in_game = 0;
         seat(slot).m_excluded_round = round;
-        resend_to_clients_later(MSG_VAR(resend_leaving), slot, LEAVING_COPIES);
         log_standing("leaves", slot);
     }
 }
@@ -194,15 +179,6 @@ int game_disp::handle_vote_message(const msg_c *message)
             create_vote_manager();
         return 1;
     }
-    if (*message == MSG_VAR(resend_vote_start)) {
-        const int round = msg_arg(0)->get_int();
-        if (m_vote_open && round == m_session.m_round) {
-            const np_scene_command vote = vote_start_packet();
-            send_net_to_clients(&vote);
-            resend_to_clients_later(MSG_VAR(resend_vote_start), round, msg_arg(1)->get_int() - 1);
-        }
-        return 1;
-    }
     if (*message == MSG_VAR(vote_overdue)) {
         // Every client whose human in the game has not voted yet is lost.
         if (m_vote_open && msg_arg(0)->get_int() == m_session.m_round && game_running())
@@ -210,11 +186,6 @@ int game_disp::handle_vote_message(const msg_c *message)
                 if (seat(slot).m_in_game && seat(slot).m_is_man == 1 && seat(slot).m_vote_target == -1 &&
                     seat(slot).m_owner_address != own_short_address())
                     client_overdue(seat(slot).m_owner_address, "vote");
-        return 1;
-    }
-    if (*message == MSG_VAR(resend_vote)) {
-        if (vote_unconfirmed(msg_arg(0)->get_int()) && slot_valid(msg_arg(1)->get_int()))
-            send_vote(msg_arg(0)->get_int(), msg_arg(1)->get_int());
         return 1;
     }
     if (*message == MSG_VAR(vote_target_selected)) {
@@ -230,8 +201,7 @@ int game_disp::handle_vote_message(const msg_c *message)
     if (*message == MSG_VAR(vote_confirmed)) {
         np_vote_confirmed vote;
         std::memcpy(&vote, msg_arg(0)->get_ptr(), sizeof vote);
-        // The server confirms a vote it holds again to a client that sent it again: a
-        // confirmation that was only late comes twice, and the second would take the next
+        // A confirmation heard again (a copy whose original came too) would take the next
         // voter's chooser away from him.
         if (slot_valid(vote.voter) && seat(vote.voter).m_vote_target == vote.target)
             return 1;

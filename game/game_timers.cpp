@@ -15,10 +15,7 @@ void send_answer_packet(abstract_c *sender, int32_t item)
     packet.item = item;
     packet.address = address;
     send_net_message(&packet);
-    abstract_c::root()->message(MSG_VAR(answer_sent), 0, sender, MSG_ARG(item), MSG_ARGS_END);
 }
-
-static_assert(RESEND_PERIOD == 3 * NET_PING_PERIOD, "a resend comes after the client's keep-alives");
 
 // ---- timers ----
 

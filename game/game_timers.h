@@ -14,7 +14,6 @@
 //   send_question_timer_c  (20 s): send_question to the root.
 //   game_stop_timer_c      (10 s): a game-stopped packet (type 8, code 7, the value) handed to
 //                          send_session_message (a client's network manager refuses it).
-//   resend_timer_c         (RESEND_PERIOD): its message with its two INT arguments to its parent.
 // Sends have flags 0 and the helper as sender.
 //
 // Sequence watchers claim sequence_finished (1), so of several waiting watchers only the first
@@ -35,20 +34,14 @@
 #include "net/net_packets.h"
 
 // The answer packet (type 12: `item`, this PC's short address from the root's
-// get_short_address, 0 when nobody answers) handed to send_net_message, then answer_sent (INT
-// item) to the root; `sender` sends both. An answer, a topic choice and a chosen opponent all go
-// this way.
+// get_short_address, 0 when nobody answers, asked by `sender`) handed to send_net_message. An
+// answer, a topic choice and a chosen opponent all go this way.
 void send_answer_packet(abstract_c *sender, int32_t item);
 
 // The end of a game, type 8: code 7 and the winner's model number when its final decided it,
 // code 1 and 0 when a user ended it in the exit window.
 np_game_stopped game_stop_packet(int32_t code, int32_t value);
 
-// A client's request that the server waits for (a vote, an answer) and that has not been
-// answered this long after it went is sent again: the datagram or the server's answer may be
-// lost. Three keep-alive periods, so the server has taken a keep-alive of the client in between
-// and its repeat filter lets the same datagram through again.
-constexpr double RESEND_PERIOD = 1.5;
 // A server waits this long (a round's whole clock) for a client's human to answer a step or to
 // vote; then it takes that client for a lost PC. A client that missed what the server waits for
 // (every copy of it lost) and could not tell, or one that hangs, would else hold the game for ever.
@@ -111,16 +104,6 @@ private:
     msg_c m_message;
     int32_t m_first;
     int32_t m_second;
-};
-
-// Asks its parent once to send a request again (the message and its two arguments).
-class resend_timer_c : public message_timer_c
-{
-public:
-    resend_timer_c(abstract_c *parent, const msg_c &message, int32_t first, int32_t second)
-        : message_timer_c(parent, RESEND_PERIOD, message, first, second)
-    {
-    }
 };
 
 // Asks its parent once, CLIENT_ANSWER_LIMIT later, whether what it waits for of a client has come.

@@ -61,28 +61,12 @@ bool net_manager::is_session_member(const SOCKADDR_IN &from) const
     return false;
 }
 
-void net_manager::send_to_client(const void *packet, uint32_t address)
-{
-    ENGINE_ASSERT(net_packet_length_ok(packet));
-    for (int i = 0; i < m_client_count; ++i)
-        if (m_clients[i].address.sin_addr.s_addr == address) {
-            send_to(packet, m_clients[i].address);
-            return;
-        }
-}
-
 void net_manager::send_to_clients(const void *packet)
 {
     ENGINE_ASSERT(net_packet_length_ok(packet));
     if (m_status == NET_STATUS_SERVER)
         for (int i = 0; i < m_client_count; ++i)
-            send_to(packet, m_clients[i].address);
-}
-
-void send_net_to_client(const void *packet, int32_t address)
-{
-    if (net_manager *manager = get_net_manager())
-        manager->send_to_client(packet, (uint32_t)address);
+            send_with_copies(packet, m_clients[i].address);
 }
 
 void send_net_to_clients(const void *packet)
@@ -101,15 +85,9 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
     };
     net_packet_header h;
     std::memcpy(&h, buffer, sizeof h);
-    // The step judged last is over once the next step, the vote, a round or the game's end goes
-    // out (the server hands its own packets to itself too); on a client, a step like the last one
-    // after any but the next step is a new one.
-    if (in(h.type, NP_ROUND_STARTED, NP_MARK_EXCLUDED_PLAYER)) {
-        m_judged_from = 0;
-        m_verdict_copies = 0;
-        if (h.type != NP_QUESTION)
-            m_last_step = np_question{};
-    }
+    // On a client, a step like the last one after any but the next step is a new one.
+    if (in(h.type, NP_ROUND_STARTED, NP_MARK_EXCLUDED_PLAYER) && h.type != NP_QUESTION)
+        m_last_step = np_question{};
     switch (h.type) {
     case NP_CHANGE_PLAYER_INFO: {
         auto p = packet_of<np_change_player_info>(buffer);
@@ -168,13 +146,6 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
         int32_t address = p.address;
         uint8_t active = 0;
         send(MSG_VAR(is_he_active_player), (void *)&address, (void *)&active);
-        if (!active && m_judged_from != 0 && !is_local(from) && from.sin_addr.s_addr == m_judged_from) {
-            // The client's answer to the step judged last, again: the verdict went and was lost,
-            // and the client sends its answer until it hears one. It alone hears the same verdict
-            // again, random number and all; the step stays judged once.
-            send_net_to_peer(&m_judged, &from);
-            return true;
-        }
         // A late or repeated answer would be scored again.
         if (!active)
             return dropped(h.type, "an answer while no player of the sender's acts");
@@ -187,13 +158,7 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
         send(MSG_VAR(is_answer_right), (int)p.item, (void *)&right);
         answered.model_nmb = model;
         answered.right = right;
-        m_judged = answered;
-        m_judged_from = is_local(from) ? 0 : from.sin_addr.s_addr;
-        if (m_last_step.header.type == NP_QUESTION)
-            send_to_clients(&m_last_step);
         send_session_message(&answered);
-        m_verdict_copies = NET_VERDICT_COPIES;
-        m_verdict_pings = 0;
         send(MSG_VAR(set_delay_before_next_question));
         return true;
     }
@@ -221,12 +186,6 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
             player_info_init(voter);
             send(MSG_VAR(get_player_info), (int)p.voter, (void *)&voter);
             const bool own = (uint32_t)voter.m_owner_address == from.sin_addr.s_addr && voter.m_is_man;
-            if (own && voter.m_vote_target == p.target) {
-                // The same vote again: the confirmation went and was lost, and the client sends
-                // its vote until it hears one. It alone hears it again; the count has it.
-                send_net_to_peer(&confirmed, &from);
-                return true;
-            }
             if (!own || voter.m_vote_target != -1)
                 return dropped(h.type, "a vote for a seat the sender does not play, or a second one");
         }
@@ -275,9 +234,8 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     send(MSG_VAR(get_session_info), (void *)&session);
     if (seat_slot_of_model(session.m_players, p.model_nmb) < 0)
         return refuse(NP_QUESTION, "model number of no seat in the game", from);
-    // The server puts a step again while it waits for a human's answer, and once more before
-    // its verdict, in case the first was lost: the step this PC shows already and has no
-    // verdict for is not shown again, nor counted.
+    // A copy of the step this PC shows already and has no verdict for is not shown again, nor
+    // counted (the repeat filter drops copies that follow at once; this holds for any other).
     if (m_status == NET_STATUS_CLIENT && session.m_answer_state != ANSWER_JUDGED &&
         std::memcmp(buffer, &m_last_step, sizeof m_last_step) == 0)
         return true;

@@ -208,12 +208,6 @@ void net_manager::send_next_ping()
     std::memset(&alive, 0, sizeof alive);
     alive.header = {sizeof alive, NP_KEEP_ALIVE};
     copy_name(alive.host_name, m_host_name);
-    // A verdict's copies go every third ping, 1.5 s apart, before the keep-alive: the client's
-    // repeat filter passes a copy whose last datagram from the server was a keep-alive.
-    if (m_status == NET_STATUS_SERVER && m_verdict_copies > 0 && ++m_verdict_pings % NET_VERDICT_COPY_PINGS == 0) {
-        send_to_clients(&m_judged);
-        --m_verdict_copies;
-    }
     if (m_status == NET_STATUS_SERVER)
         send_session_message(&alive);
     else if (m_status == NET_STATUS_CLIENT)
@@ -263,6 +257,40 @@ int net_manager::send_to(const void *packet, const SOCKADDR_IN &to)
     return m_socket->sendto(packet, h.length, &to);
 }
 
+void net_manager::send_with_copies(const void *packet, const SOCKADDR_IN &to)
+{
+    // Back to back: nothing else of ours reaches that peer between the original and its copies,
+    // or a receiver that compares the last type it took would act on a copy again.
+    for (int n = net_packet_copies(packet); n >= 0; --n)
+        send_to(packet, to);
+}
+
+int net_packet_copies(const void *packet)
+{
+    net_packet_header h;
+    std::memcpy(&h, packet, sizeof h);
+    switch (h.type) {
+    case NP_ROUND_STARTED:
+    case NP_GAME_STOPPED:
+    case NP_QUESTION:
+    case NP_MARK_EXCLUDED_PLAYER:
+    case NP_ANSWER:
+    case NP_QUESTION_ANSWERED:
+    case NP_VOTE:
+    case NP_VOTE_CONFIRMED:
+        return NET_PACKET_COPIES;
+    case NP_SCENE_COMMAND:
+        // "lift" and "flash" only move and light the studio.
+        return std::strncmp((const char *)packet + offsetof(np_scene_command, command), "start_vote",
+                            sizeof(np_scene_command::command)) == 0
+                   ? NET_PACKET_COPIES
+                   : 0;
+    default:
+        // Types 3 to 6 pass every repeat filter: a copy would be taken again.
+        return 0;
+    }
+}
+
 void net_manager::send_net_to_peer(const void *packet, const SOCKADDR_IN *to)
 {
     ENGINE_ASSERT(net_packet_length_ok(packet));
@@ -285,7 +313,7 @@ void net_manager::send_net_message(const void *packet)
     if (m_status == NET_STATUS_CLIENT) {
         // Before a type 5 has named the server there is nobody to send to.
         if (m_server.address.sin_addr.s_addr != 0)
-            send_to(packet, m_server.address);
+            send_with_copies(packet, m_server.address);
     } else
         net_receive_loop(packet);
 }

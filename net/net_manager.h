@@ -14,6 +14,11 @@
 // 255.255.255.255); a failed send is logged once per address. Then a type 2 with the host name
 // goes to the clients (server) or to the server (client).
 //
+// Sending: a packet of a type the game relies on (net_packet_copies) goes to each peer with its
+// NET_PACKET_COPIES copies at once, nothing else to that peer between them, so that a receiver
+// whose repeat filter compares the last received type drops the copies after the original and
+// takes the first copy when the original was lost. Nothing is sent again later.
+//
 // Receiving: each tick takes at most one datagram that is accepted, and drains the refused ones
 // before it in the same tick (at most NET_READS_PER_TICK reads), so that nobody's flood of bad
 // datagrams delays a valid one. A datagram must pass net_packet_accept and come from a sender
@@ -63,24 +68,15 @@
 //   12 on a server: an answer from the PC whose player acts (is_he_active_player; a client's
 //     packet must name the client's own address) is judged
 //     (get_active_model_nmb, is_answer_right, a random 0..3) and sent back to all as type 13,
-//     then set_delay_before_next_question. Just before the verdict the server puts the judged
-//     step (the last type 9 it put) to its clients again, and it sends them the verdict twice
-//     more, every third ping, until the next step (or what else ends the step) goes out: a
-//     client that missed the step, or the verdict, would score the answer to another player,
-//     or not at all. A client's answer while none is awaited from it,
-//     after its answer to the current step was judged (its verdict was lost, and the client
-//     sends its answer until it hears one), gets the same verdict again to that client alone,
-//     and nothing else follows; the next step (types 7 to 11 handled here, the server's own
-//     included) ends that;
+//     then set_delay_before_next_question; an answer while no player of the sender's acts (a
+//     late one, or one judged already) is refused;
 //   14 on a server: relayed to all as type 15 (a client's vote only for a human seat of its own
 //     that has not voted yet: get_player_info); when check_all_voted reports all votes, the
-//     leaving slot goes to all as type 11 and a next-round timer of 8 s starts. A client's
-//     vote that its seat already holds (its confirmation was lost, and the client sends its
-//     vote until it hears one) is confirmed again to that client alone, and nothing else follows.
+//     leaving slot goes to all as type 11 and a next-round timer of 8 s starts.
 // On a client, a type 9 equal in bytes to the last one taken, while the game waits for the
 // answer to it (get_session_info: answer state 0 for a human's, 1 for a computer player's), is
-// the server putting the step again: nothing follows. A verdict heard while the game has its
-// step judged already (answer state 4) is one heard again: the game takes nothing from it.
+// a copy: nothing follows. A verdict heard while the game has its step judged already (answer
+// state 4) is one heard again: the game takes nothing from it.
 // Slots, model numbers, items (0..7), votes (0..7, so no vote against "nobody" counts),
 // rounds (1..8), change codes (0..11), item counts (0..6), random numbers (0..3), question times
 // (finite) and round times (above 0, at most 3600 s) out of range drop the packet. Delayed messages and timers made here are children
@@ -105,9 +101,9 @@ constexpr double NET_PEER_TIMEOUT = 10.0;
 constexpr int NET_READS_PER_TICK = 256;
 // More than the system's receive buffer holds of the smallest datagrams.
 constexpr int NET_LOOK_AHEAD_DATAGRAMS = 1024;
-// Copies of a verdict a server sends its clients after the first, one every third ping.
-constexpr int NET_VERDICT_COPIES = 2;
-constexpr int NET_VERDICT_COPY_PINGS = 3;
+// Copies that follow a packet the game relies on, back to back, to the same peer: a receiver
+// whose repeat filter took the original drops them, one that lost it takes the first.
+constexpr int NET_PACKET_COPIES = 3;
 constexpr double NET_REFUSAL_REPORT_PERIOD = 10.0;
 constexpr int NET_REFUSAL_SENDERS = 64;
 constexpr int NET_MAX_ANNOUNCE_ADDRESSES = 16;
@@ -138,8 +134,6 @@ public:
     void send_net_to_peer(const void *packet, const SOCKADDR_IN *to);
     void send_session_message(const void *packet);
     void send_net_message(const void *packet);
-    // The packet to the session's client at the short address alone; nothing without one.
-    void send_to_client(const void *packet, uint32_t address);
     // The packet to every client of the session, not to this PC; nothing but on a server.
     void send_to_clients(const void *packet);
     // Server: the client at the short address is lost as if it had fallen silent (logged "LAN
@@ -212,6 +206,8 @@ private:
     void handle_scene_command(char *buffer);
     // The socket's result; nothing sent (0) without a socket.
     int send_to(const void *packet, const SOCKADDR_IN &to);
+    // The packet to the peer, then its copies (net_packet_copies) at once.
+    void send_with_copies(const void *packet, const SOCKADDR_IN &to);
     void send_next_ping();
 
     int32_t m_last_type;
@@ -245,15 +241,7 @@ private:
     std::vector<refusal_s> m_refusals;
     double m_refusals_reported;
     refusal_s m_other_refusals;
-    // The verdict on the last answer judged from a client, and that client's address (0: none,
-    // or the step is over), for the client that sends its answer again.
-    np_question_answered m_judged{};
-    uint32_t m_judged_from = 0;
-    // Server: copies of that verdict still to go to the clients, and the pings since the last.
-    int m_verdict_copies = 0;
-    int m_verdict_pings = 0;
-    // The last step (type 9) taken: on a client the one the server puts again while it waits
-    // for its answer, on a server the one it put (none once the step is over).
+    // Client: the last step (type 9) taken, until anything but the next step comes.
     np_question m_last_step{};
 };
 
@@ -264,9 +252,10 @@ void start_net_client(const char *name);
 void send_net_to_peer(const void *packet, const SOCKADDR_IN *to);
 void send_session_message(const void *packet);
 void send_net_message(const void *packet);
-// A server's packet to one client, named by its short address (nothing without a manager).
-void send_net_to_client(const void *packet, int32_t address);
 // A server's packet to every client of its session, not handled here (nothing without a manager).
 void send_net_to_clients(const void *packet);
 bool connect_to_host(int n);
 void net_set_announce_address(const char *address);
+// How many copies follow the packet to each peer: NET_PACKET_COPIES for the types the game
+// relies on and that the repeat filter compares (7, 8, 9, 11 to 15, and 10 "start_vote"), else 0.
+int net_packet_copies(const void *packet);

@@ -441,8 +441,7 @@ TEST_F(net_manager_test, a_client_joins_the_host_it_asked)
     // Net messages now go to the server; the server's keep-alives and session messages count.
     send_net_message(answer(3).data());
     std::vector<bytes_t> got = host.received();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], answer(3));
+    EXPECT_EQ(got, std::vector<bytes_t>(1 + NET_PACKET_COPIES, answer(3))) << "with its copies, at once";
     host.send(valid_packet(NP_GAME_STOPPED));
     other.send(keep_alive("other"));
     drain(3);

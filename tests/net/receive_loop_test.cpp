@@ -502,7 +502,7 @@ TEST_F(receive_loop_test, a_clients_datagrams_on_the_server)
     pc->ticks(2);
     EXPECT_EQ(g.take("question_answered").substr(0, 36), "question_answered(INT:3,INT:1,INT:2,");
     std::vector<bytes_t> got = a.received();
-    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got.size(), 1u + NET_PACKET_COPIES) << "with its copies";
     np_question_answered verdict;
     ASSERT_EQ(got[0].size(), sizeof verdict);
     std::memcpy(&verdict, got[0].data(), sizeof verdict);
@@ -596,164 +596,90 @@ TEST_F(receive_loop_test, a_client_speaks_only_for_its_own_pc_and_players)
     EXPECT_EQ(g.take(), "vote_confirmed(PTR) check_all_voted(PTR,PTR)");
 }
 
-// A client whose confirmation was lost sends its vote again, its keep-alives between. The server
-// holds the vote already: the client alone hears it confirmed again, and neither the count nor
-// the other PCs hear of it.
-TEST_F(receive_loop_test, a_vote_the_server_holds_is_confirmed_again_to_its_sender_alone)
+// A client's vote that its seat holds already, or its answer to a step judged already, heard
+// again (a copy that a keep-alive let through the repeat filter): the server takes nothing from
+// it and answers nothing, to that client or anyone.
+TEST_F(receive_loop_test, a_vote_or_an_answer_heard_again_is_refused_and_answered_with_nothing)
 {
     peer_s a(2), b(3);
     serve({&a, &b});
     game_stand_c &g = *pc->game;
     g.session.m_players[1].m_is_man = 1;
     g.session.m_players[1].m_owner_address = a.address();
-    a.received();
-    b.received();
-    g.take();
-    const bytes_t vote = two_ints(NP_VOTE, 4, 1), confirmed = two_ints(NP_VOTE_CONFIRMED, 4, 1);
-    a.send(vote);
-    pc->ticks(1);
-    EXPECT_EQ(g.take(), "get_player_info(INT:1,PTR) vote_confirmed(PTR) check_all_voted(PTR,PTR)");
-    EXPECT_EQ(a.received(), std::vector<bytes_t>{confirmed});
-    EXPECT_EQ(b.received(), std::vector<bytes_t>{confirmed});
-    g.session.m_players[1].m_vote_target = 4;
-
-    expect_replies(a, b,
-                   {
-                       {"the same vote at once: a repeat", &a, vote, false, "", false},
-                       {"the same vote again", &a, vote, true, "get_player_info(INT:1,PTR)", true},
-                       {"and again", &a, vote, true, "get_player_info(INT:1,PTR)", true},
-                       {"another target: a second vote", &a, two_ints(NP_VOTE, 5, 1), true,
-                        "get_player_info(INT:1,PTR)", false},
-                       {"the vote from another PC", &b, vote, true, "get_player_info(INT:1,PTR)", false},
-                   },
-                   {confirmed});
-    EXPECT_TRUE(pc->children_of_manager<next_round_timer_c>().empty());
-}
-
-// A client whose verdict was lost sends its answer again, its keep-alives between. The step is
-// judged already: the client alone hears the same verdict again, random number and all, and
-// the game judges nothing and puts no second next step. Once the server has gone on (a next
-// step, the vote, a leaving player, a round start, the game's end) the answer is late and
-// refused.
-TEST_F(receive_loop_test, an_answer_to_a_judged_step_gets_the_same_verdict_again_to_its_sender_alone)
-{
-    peer_s a(2), b(3);
-    serve({&a, &b});
-    game_stand_c &g = *pc->game;
     g.active_model = 1;
     g.right_answer = 2;
-    const bytes_t answer = two_ints(NP_ANSWER, 3, a.address());
-    const np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 3, 180.0f};
+    const bytes_t vote = two_ints(NP_VOTE, 4, 1), answer = two_ints(NP_ANSWER, 3, a.address());
     const struct
     {
         const char *what;
         bytes_t packet;
-        const char *heard;
-    } ends[] = {
-        {"the next step", question(1, 0, 0, 2), "get_session_info(PTR)"},
-        {"the vote", scene("start_vote", "", ""), "generate_bot_votes()"},
-        {"a leaving player", packet_bytes(NP_MARK_EXCLUDED_PLAYER, 8, (int32_t)5), "mark_excluded_player(INT:5)"},
-        {"a round start", as_bytes(&round, sizeof round), "on_round_started(INT:3,FLOAT:180)"},
-        {"the game's end", packet_bytes(NP_GAME_STOPPED, 12, (int32_t)1), "on_game_stopped(INT:0,INT:1)"},
+        const char *taken;
+        const char *again;
+    } rows[] = {
+        {"a vote", vote, "get_player_info(INT:1,PTR) vote_confirmed(PTR) check_all_voted(PTR,PTR)",
+         "get_player_info(INT:1,PTR)"},
+        {"an answer", answer, "is_he_active_player(PTR,PTR) get_active_model_nmb(PTR) is_answer_right(INT:3,PTR)",
+         "is_he_active_player(PTR,PTR)"},
     };
-    for (const auto &e : ends) {
-        SCOPED_TRACE(e.what);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
         a.send(valid_packet(NP_KEEP_ALIVE));
         g.active_address = a.address();
-        a.send(answer);
+        a.send(row.packet);
         pc->ticks(2);
-        EXPECT_NE(g.take().find("question_answered(INT:3,INT:0,INT:1,"), std::string::npos);
-        // After a step put, that step goes before the verdict (the test below).
-        const std::vector<bytes_t> verdict = of_type(a.received(), NP_QUESTION_ANSWERED);
-        ASSERT_EQ(verdict.size(), 1u);
-        EXPECT_EQ(of_type(b.received(), NP_QUESTION_ANSWERED), verdict) << "to all";
-        // The game has taken the verdict: no player of the client's acts now.
-        g.active_address = 0;
-
-        const char *asked = "is_he_active_player(PTR,PTR)";
-        expect_replies(a, b,
-                       {
-                           {"the same answer at once: a repeat", &a, answer, false, "", false},
-                           {"the same answer again", &a, answer, true, asked, true},
-                           {"and again", &a, answer, true, asked, true},
-                           {"another item: the step's verdict", &a, two_ints(NP_ANSWER, 0, a.address()), true, asked,
-                            true},
-                           {"another PC's answer", &b, two_ints(NP_ANSWER, 3, b.address()), true, asked, false},
-                       },
-                       verdict);
-
-        local(e.packet);
-        EXPECT_EQ(g.take().rfind(e.heard, 0), 0u);
-        a.received();
+        EXPECT_EQ(g.take().rfind(row.taken, 0), 0u);
+        EXPECT_FALSE(a.received().empty());
         b.received();
-        a.send(valid_packet(NP_KEEP_ALIVE));
-        a.send(answer);
-        pc->ticks(2);
-        EXPECT_EQ(g.take(), "is_he_active_player(PTR,PTR)");
-        EXPECT_EQ(a.received(), std::vector<bytes_t>{}) << "late";
+        // The game has taken it: the seat holds the vote, no player of the client's acts.
+        g.session.m_players[1].m_vote_target = 4;
+        g.active_address = 0;
+        for (int again = 0; again < 2; ++again) {
+            a.send(valid_packet(NP_KEEP_ALIVE));
+            a.send(row.packet);
+            pc->ticks(2);
+            EXPECT_EQ(g.take(), row.again) << again;
+            EXPECT_EQ(a.received(), std::vector<bytes_t>{}) << again;
+            EXPECT_EQ(b.received(), std::vector<bytes_t>{}) << again;
+        }
     }
+    EXPECT_TRUE(pc->children_of_manager<next_round_timer_c>().empty());
 }
 
-// A client that missed a step, or its verdict, would score the answer to the player of the step
-// before, or not at all. The server puts the judged step to its clients again just before the
-// verdict, and sends the verdict twice more, every third ping (1.5 s), until the next step goes
-// out; a step judged with no step put (after a round start) goes alone.
-TEST_F(receive_loop_test, a_judged_step_goes_again_before_its_verdict_and_the_verdict_twice_more)
+// What a server sends its clients: a packet the game relies on goes to every client with its
+// copies at once, nothing between them, so that a client whose repeat filter compares the last
+// type it took drops the copies and one that lost the original takes the first; the types that
+// no repeat filter drops (3 to 6), keep-alives and the scene commands that only move and light
+// the studio go once.
+TEST_F(receive_loop_test, a_packet_the_game_relies_on_goes_to_every_client_with_its_copies_at_once)
 {
     peer_s a(2), b(3);
     serve({&a, &b});
-    game_stand_c &g = *pc->game;
-    g.active_model = 1;
-    g.right_answer = 2;
-    const bytes_t step = question(1, 0, 0, 1);
-    auto judged = [&](const bytes_t &answer) {
-        a.send(valid_packet(NP_KEEP_ALIVE));
-        g.active_address = a.address();
-        a.send(answer);
-        pc->ticks(3);
-        g.take();
-        g.active_address = 0;
-        const std::vector<bytes_t> heard = a.received();
-        EXPECT_EQ(b.received(), heard) << "to all";
-        return heard;
+    a.received();
+    b.received();
+    const struct
+    {
+        const char *what;
+        bytes_t packet;
+        int sends;
+    } rows[] = {
+        {"seat update", packet_bytes<int32_t>(NP_PLAYER_INFO_UPDATED, 8, 3), 1},
+        {"round start", two_ints(NP_ROUND_STARTED, 2, 0x43340000 /* 180.0f */), 1 + NET_PACKET_COPIES},
+        {"game's end", two_ints(NP_GAME_STOPPED, 7, 1), 1 + NET_PACKET_COPIES},
+        {"step", question(1, 0, 0, 1), 1 + NET_PACKET_COPIES},
+        {"lift", scene("lift", "start_relay", "Intro"), 1},
+        {"flash", scene("flash", "flash1", ""), 1},
+        {"vote's start", scene("start_vote", "", ""), 1 + NET_PACKET_COPIES},
+        {"leaving", packet_bytes<int32_t>(NP_MARK_EXCLUDED_PLAYER, 8, 5), 1 + NET_PACKET_COPIES},
+        {"verdict", answered(2, 1, 3, 1), 1 + NET_PACKET_COPIES},
+        {"vote confirmed", two_ints(NP_VOTE_CONFIRMED, 3, 1), 1 + NET_PACKET_COPIES},
+        {"keep-alive", valid_packet(NP_KEEP_ALIVE), 1},
     };
-    // Pings of 0.5 s: the verdicts the clients hear meanwhile.
-    auto verdicts_in_pings = [&](int pings) {
-        std::vector<bytes_t> heard;
-        for (int i = 0; i < pings; ++i) {
-            a.send(valid_packet(NP_KEEP_ALIVE));
-            b.send(valid_packet(NP_KEEP_ALIVE));
-            pc->ticks(1, 0.5f);
-            for (const bytes_t &v : of_type(a.received(), NP_QUESTION_ANSWERED))
-                heard.push_back(v);
-            b.received();
-        }
-        return heard;
-    };
-
-    local(step);
-    const std::vector<bytes_t> first = judged(two_ints(NP_ANSWER, 3, a.address()));
-    ASSERT_EQ(first.size(), 2u);
-    EXPECT_EQ(first[0], step);
-    EXPECT_EQ(of_type(first, NP_QUESTION_ANSWERED).size(), 1u);
-    EXPECT_EQ(verdicts_in_pings(2), std::vector<bytes_t>{}) << "not before 1.5 s";
-    EXPECT_EQ(verdicts_in_pings(1), std::vector<bytes_t>{first[1]});
-    EXPECT_EQ(verdicts_in_pings(3), std::vector<bytes_t>{first[1]});
-    EXPECT_EQ(verdicts_in_pings(9), std::vector<bytes_t>{}) << "and no more";
-
-    // The next step goes out before the first copy: none follows.
-    local(question(1, 0, 0, 2));
-    g.active_model = 2;
-    EXPECT_EQ(judged(two_ints(NP_ANSWER, 1, a.address())).size(), 2u);
-    local(step);
-    EXPECT_EQ(verdicts_in_pings(9), std::vector<bytes_t>{});
-
-    // A round start: no step to put again.
-    const np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 3, 180.0f};
-    local(as_bytes(&round, sizeof round));
-    const std::vector<bytes_t> alone = judged(two_ints(NP_ANSWER, 0, a.address()));
-    EXPECT_EQ(alone, of_type(alone, NP_QUESTION_ANSWERED));
-    EXPECT_EQ(alone.size(), 1u);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        send_session_message(row.packet.data());
+        for (peer_s *peer : {&a, &b})
+            EXPECT_EQ(peer->received(), std::vector<bytes_t>((size_t)row.sends, row.packet));
+    }
 }
 
 // The lines the log holds since the last log_mark(), oldest first.
@@ -801,6 +727,19 @@ TEST_F(receive_loop_test, refused_datagrams_do_not_take_the_ticks_of_valid_ones)
     EXPECT_EQ(g.take("change_player_info"), "change_player_info(PTR)");
     pc->ticks(1);
     EXPECT_EQ(g.take("change_player_info"), "change_player_info(PTR)");
+
+    // A packet's copies, which follow it at once, are drained as repeats in the tick after it:
+    // the next packet is handled there, not three ticks later.
+    const bytes_t vote = two_ints(NP_VOTE, 4, 1);
+    g.session.m_players[1].m_is_man = 1;
+    g.session.m_players[1].m_owner_address = a.address();
+    for (int n = 0; n <= NET_PACKET_COPIES; ++n)
+        a.send(vote);
+    a.send(first);
+    pc->ticks(1);
+    EXPECT_EQ(g.take("vote_confirmed"), "vote_confirmed(PTR)");
+    pc->ticks(1);
+    EXPECT_EQ(g.take(), "change_player_info(PTR)");
 }
 
 // Under a flood the log says once per sender and kind what is refused, then how many more in

@@ -225,7 +225,6 @@ TEST_F(flow_test, a_stopped_game_puts_no_further_step_and_starts_no_further_roun
     run(30.0);
     EXPECT_EQ(heard("set_hint"), strings{});
     EXPECT_EQ(heard("on_round_started"), strings{});
-    EXPECT_EQ(children_of<resend_timer_c>(disp), 0);
 }
 
 TEST_F(flow_test, the_human_winners_score_stops_at_the_int_limit)
@@ -269,37 +268,19 @@ protected:
                 own.push_back(b);
         return own;
     }
-    // The timers that would send an answer of this PC again.
-    int answer_resends()
-    {
-        int n = 0;
-        for (abstract_c *c = disp->first_child(); c; c = c->next_sibling())
-            if (auto *timer = dynamic_cast<resend_timer_c *>(c); timer && c->alive())
-                n += timer->message_name() == MSG_VAR(resend_answer);
-        return n;
-    }
-    // Game time with the client alive until `done` holds; false when `seconds` pass first.
-    bool keep_client_until(const std::function<bool()> &done, double seconds)
-    {
-        for (double end = m_now + seconds; m_now < end; keep_client(0.5))
-            if (done())
-                return true;
-        return done();
-    }
 };
 
-// The client's answer arrives, but the verdict on its way back is lost: the client sends its
-// answer again, with its keep-alives between, while this PC's location still plays the answer.
-// The client hears the same verdict again; the answer is scored once and the next step put
-// once. Once the next step is put, the answer is late and changes nothing.
-TEST_F(served_answer_flow_test, a_client_whose_verdict_was_lost_hears_it_again_and_the_step_is_judged_once)
+// The client's answer is judged, and the verdict goes to the client with its copies at once. The
+// answer heard again (a copy that a keep-alive let through this PC's repeat filter) while this
+// PC's location still plays the answer is judged no more and answered with nothing; the answer
+// is scored once and the next step put once. Once the next step is put, it is late.
+TEST_F(served_answer_flow_test, a_clients_answer_heard_again_is_judged_once)
 {
     stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
     start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
-    ASSERT_TRUE(keep_client_until(
+    ASSERT_TRUE(keep_other_until(
         [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 60.0));
     EXPECT_EQ(stand->asked.size(), 2u) << "this PC's human answered first; the client's question shows here too";
-    EXPECT_EQ(answer_resends(), 0) << "this PC judges its own answers at once";
     stand->hold = true;
     const int step = disp->step();
     const int32_t account = disp->seat(1).m_account;
@@ -311,18 +292,14 @@ TEST_F(served_answer_flow_test, a_client_whose_verdict_was_lost_hears_it_again_a
     client->send(&answer);
     run(0.5);
     const std::vector<bytes_t> verdict = client_verdicts();
-    ASSERT_EQ(verdict.size(), 1u) << "and lost";
+    ASSERT_EQ(verdict.size(), 1u + NET_PACKET_COPIES);
     const int32_t scored = disp->seat(1).m_account;
     EXPECT_NE(scored, account);
-    // It hears the verdict again for its answer, and as the copies every PC gets.
     for (int again = 0; again < 2; ++again) {
         keep_client(1.0);
         client->send(&answer);
         run(0.5);
-        const std::vector<bytes_t> heard = client_received(NP_QUESTION_ANSWERED);
-        EXPECT_FALSE(heard.empty()) << again;
-        for (const bytes_t &b : heard)
-            EXPECT_EQ(b, verdict[0]) << again;
+        EXPECT_EQ(client_received(NP_QUESTION_ANSWERED), std::vector<bytes_t>{}) << again;
     }
     EXPECT_EQ(count_heard("question_answered"), 1) << "judged once";
     EXPECT_EQ(+disp->seat(1).m_account, scored);
@@ -331,7 +308,7 @@ TEST_F(served_answer_flow_test, a_client_whose_verdict_was_lost_hears_it_again_a
 
     // The answer played, the next step (slot 2's, a computer player's) is put.
     stand->hold = false;
-    ASSERT_TRUE(keep_client_until([&] { return disp->step() > step; }, 10.0));
+    ASSERT_TRUE(keep_other_until([&] { return disp->step() > step; }, 10.0));
     stand->hold = true;
     EXPECT_EQ(disp->step(), step + 1);
     EXPECT_EQ(disp->session().m_active_slot, 2);
@@ -342,56 +319,51 @@ TEST_F(served_answer_flow_test, a_client_whose_verdict_was_lost_hears_it_again_a
     EXPECT_EQ(client_verdicts(), std::vector<bytes_t>{}) << "late";
     EXPECT_EQ(verdicts_for_client(), 1);
     EXPECT_EQ(disp->step(), step + 1);
-    EXPECT_EQ(answer_resends(), 0);
 }
 
-// The step put to the client's human may be lost on its way, and the server would wait for his
-// answer for ever: the server puts it to that client alone again every 1.5 s of game time until
-// it is answered. A step that waits for this PC's own human goes once while it waits; every
-// judged step goes to the clients once more just before its verdict.
-TEST_F(served_answer_flow_test, a_step_for_the_clients_human_goes_to_it_again_until_he_answers)
+// Every step goes to the clients with its copies at once and never again: not while it waits for
+// the client's human, nor before its verdict (a client whose repeat filter compares the last type
+// it took would show it again, and a client of ours would count it again).
+TEST_F(served_answer_flow_test, a_step_goes_to_the_clients_with_its_copies_at_once_and_no_more)
 {
     bool answer_here = false;
     stand->answer = [&](const pc_stand_c::question_s &) {
         return answer_here ? (int)disp->session().m_right_answer : -1;
     };
     auto steps_for = [&](int model) {
-        std::vector<bytes_t> steps;
-        for (const bytes_t &b : client_received(NP_QUESTION))
-            if (((const np_question *)b.data())->model_nmb == model)
-                steps.push_back(b);
+        std::vector<packet_run_s> steps;
+        for (const packet_run_s &run : runs_of_type(client->received(), NP_QUESTION))
+            if (((const np_question *)run.packet.data())->model_nmb == model)
+                steps.push_back(run);
         return steps;
     };
     start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
-    ASSERT_TRUE(keep_client_until([&] { return !stand->asked.empty(); }, 60.0));
-    EXPECT_EQ(steps_for(0).size(), 1u) << "every PC hears the step of this PC's human";
+    ASSERT_TRUE(keep_other_until([&] { return !stand->asked.empty(); }, 60.0));
+    const std::vector<packet_run_s> own = steps_for(0);
+    ASSERT_EQ(own.size(), 1u) << "every PC hears the step of this PC's human";
+    EXPECT_EQ(own[0].count, 1 + NET_PACKET_COPIES);
     keep_client(3.0);
-    EXPECT_EQ(steps_for(0), std::vector<bytes_t>{}) << "and only once";
-    EXPECT_EQ(children_of<resend_timer_c>(disp), 0);
+    EXPECT_EQ(steps_for(0), std::vector<packet_run_s>{}) << "and only then";
 
     answer_here = true;
     stand->m_question = stand->asked.back();
-    ASSERT_TRUE(keep_client_until(
+    ASSERT_TRUE(keep_other_until(
         [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 30.0));
-    const std::vector<bytes_t> first = steps_for(1);
-    ASSERT_EQ(first.size(), 1u) << "and lost";
+    const std::vector<packet_run_s> first = steps_for(1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].count, 1 + NET_PACKET_COPIES);
     const int step = disp->step();
-    keep_client(0.5);
-    EXPECT_EQ(steps_for(1), std::vector<bytes_t>{}) << "not before 1.5 s";
-    keep_client(1.5);
-    EXPECT_EQ(steps_for(1), first) << "the same step again";
-    keep_client(1.5);
-    EXPECT_EQ(steps_for(1), first) << "and again";
+    keep_client(4.0);
+    EXPECT_EQ(steps_for(1), std::vector<packet_run_s>{}) << "not while it waits";
     EXPECT_EQ(disp->step(), step);
 
-    // The client's human answers: the step goes no more.
+    // The client's human answers: the verdict goes, and no step before it.
     stand->hold = true;
     const np_answer answer = {{sizeof answer, NP_ANSWER}, disp->session().m_right_answer, OTHER_PC};
     client->send(&answer);
     keep_client(4.0);
     EXPECT_EQ(disp->session().m_answer_state, 4);
-    EXPECT_EQ(client_received(NP_QUESTION), first) << "once more just before its verdict, and no more";
-    EXPECT_EQ(children_of<resend_timer_c>(disp), 0);
+    EXPECT_EQ(steps_for(1), std::vector<packet_run_s>{});
 }
 
 // A client's human who does not answer the step put to him (every copy of it lost, or his PC
@@ -401,7 +373,7 @@ TEST_F(served_answer_flow_test, a_client_whose_human_does_not_answer_is_lost_aft
 {
     stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
     start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
-    ASSERT_TRUE(keep_client_until(
+    ASSERT_TRUE(keep_other_until(
         [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 60.0));
     const int step = disp->step();
     keep_client(CLIENT_ANSWER_LIMIT - 1.0);
@@ -411,7 +383,7 @@ TEST_F(served_answer_flow_test, a_client_whose_human_does_not_answer_is_lost_aft
     EXPECT_EQ(manager->client_count(), 0);
     EXPECT_EQ(+disp->seat(1).m_is_man, 0);
     EXPECT_NE(disp->session().m_answer_state, 0) << "answered by the computer player";
-    EXPECT_TRUE(keep_client_until([&] { return disp->step() > step; }, 30.0)) << "the game goes on";
+    EXPECT_TRUE(keep_other_until([&] { return disp->step() > step; }, 30.0)) << "the game goes on";
 }
 
 } // namespace

@@ -1,9 +1,7 @@
 // A client's game follows the server's packets, in a private network namespace: another PC on
 // 127.0.0.2 plays the server of round 5 and this PC's dispatcher keeps the same steps, active
 // seat, chooser, accounts and round clock as the server's.
-#include "tests/game/flow/flow_fixture.h"
-#include "tests/net/lab/net_lab.h"
-#include "tests/net/lab/peer.h"
+#include "tests/game/flow/served_fixture.h"
 
 #include "game/vote_target_chooser.h"
 
@@ -12,51 +10,16 @@
 
 namespace {
 
-class client_flow_test : public flow_test
+class client_flow_test : public lan_c<flow_test>
 {
 protected:
     void SetUp() override
     {
-        NET_LAB_PRIVATE_OR_SKIP();
-        winsock_startup();
-        m_started = true;
-        flow_test::SetUp();
-        server.reset(new peer_s(2));
-        join_server();
-    }
-    // This PC joins the server's session: its humans in slots 0 and 4, computer players in 2
-    // and 6.
-    void join_server()
-    {
-        start_net_client("Player");
-        np_host_announce announce{};
-        announce.header = {sizeof announce, NP_HOST_ANNOUNCE};
-        server->send(&announce);
-        run(1.0);
-        ASSERT_TRUE(connect_to_host(0));
-        // The server's seats: this PC's humans in slots 0 and 4, computer players in 2 and 6.
-        np_session_joined joined = np_session_joined_new();
-        joined.address = own_address();
-        joined.session = disp->session();
-        for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
-            player_info &p = joined.session.m_players[slot];
-            p.m_in_game = slot % 2 == 0;
-            p.m_account = 1000 + slot;
-            p.m_not_ready = 0;
-        }
-        joined.session.m_players[4].m_is_man = 1;
-        joined.session.m_players[4].m_owner_address = own_address();
-        server->send(&joined);
-        run(1.0);
-        ASSERT_EQ(manager->status(), NET_STATUS_CLIENT);
-        ASSERT_EQ(+disp->seat(6).m_account, 1006);
-    }
-    void TearDown() override
-    {
-        server.reset();
-        flow_test::TearDown();
-        if (m_started)
-            winsock_cleanup();
+        lan_c<flow_test>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        server = other.get();
+        join_other();
     }
     void send_question(int model, bool computer, int items, bool first)
     {
@@ -100,9 +63,15 @@ protected:
         server->send(&v);
         run(1.0);
     }
-    // The datagrams of the type this PC has sent to the server since the last call, as they
-    // went; the others are dropped.
-    std::vector<bytes_t> sent(int type) { return of_type(server->received(), type); }
+    // The packets of the type this PC has sent to the server since the last call, each with its
+    // copies at once counted once; the others are dropped.
+    std::vector<bytes_t> sent(int type)
+    {
+        std::vector<bytes_t> packets;
+        for (const packet_run_s &run : runs_of_type(server->received(), type))
+            packets.push_back(run.packet);
+        return packets;
+    }
     std::vector<bytes_t> vote_datagrams() { return sent(NP_VOTE); }
     // Their voter slots.
     std::vector<int> votes_sent()
@@ -129,62 +98,14 @@ protected:
         run(1.0);
         ASSERT_EQ(+disp->seat(2).m_is_man, 1);
     }
-    // Game time with the server alive: its keep-alive every 0.5 s.
-    void serve(double seconds)
-    {
-        np_keep_alive alive;
-        std::memset(&alive, 0, sizeof alive);
-        alive.header = {sizeof alive, NP_KEEP_ALIVE};
-        for (double end = m_now + seconds; m_now < end;) {
-            server->send(&alive);
-            run(0.5);
-        }
-    }
-    // A request of this PC's (a vote, an answer) that the server waits for ends, otherwise than
-    // by the server's answer to it (`answers` of them heard), as the server tells it; the last
-    // leaves this PC without a session.
-    struct ending_s
-    {
-        const char *what;
-        std::function<void()> end;
-        int answers;
-    };
-    // `first`, then the endings every request has.
-    std::vector<ending_s> endings_told(int request_type, std::vector<ending_s> first)
-    {
-        auto from_server = [this](auto packet) {
-            server->send(&packet);
-            run(0.25);
-        };
-        std::vector<ending_s> common = {
-            {"the leaving player",
-             [=, this] { from_server(np_mark_excluded_player{{sizeof(np_mark_excluded_player), NP_MARK_EXCLUDED_PLAYER}, 6}); },
-             0},
-            {"the next round",
-             [=, this] {
-                 from_server(np_round_started{
-                     {sizeof(np_round_started), NP_ROUND_STARTED}, disp->session().m_round + 1, 180.0f});
-             },
-             0},
-            {"the game's end",
-             [=, this] { from_server(np_game_stopped{{sizeof(np_game_stopped), NP_GAME_STOPPED}, 0, 1}); }, 0},
-            // Sent to nobody now: a request still going would come back to this PC itself.
-            {"the server lost",
-             [=, this] {
-                 run(NET_PEER_TIMEOUT + 1.0);
-                 sent(request_type);
-             },
-             0},
-        };
-        first.insert(first.end(), common.begin(), common.end());
-        return first;
-    }
+    // Game time with the server alive.
+    void serve(double seconds) { keep_other(seconds); }
     // This PC is the server's client with no game on: it joins again when it has left, and the
     // server ends a game on.
     void no_game_on()
     {
         if (manager->status() != NET_STATUS_CLIENT) {
-            ASSERT_NO_FATAL_FAILURE(join_server());
+            ASSERT_NO_FATAL_FAILURE(join_other());
         }
         if (disp->game_on()) {
             np_game_stopped stop = {{sizeof stop, NP_GAME_STOPPED}, 1, 0};
@@ -212,8 +133,7 @@ protected:
         return voters;
     }
 
-    std::unique_ptr<peer_s> server;
-    bool m_started = false;
+    peer_s *server = nullptr;
 };
 
 TEST_F(client_flow_test, a_client_counts_the_steps_and_scores_only_the_questions_as_the_server_does)
@@ -357,8 +277,8 @@ TEST_F(client_flow_test, a_vote_cast_here_gets_no_second_chooser_while_the_serve
     EXPECT_EQ(votes_sent(), std::vector<int>{0});
 }
 
-// The server sends a vote's start twice more: a copy, while the vote waits for the server's
-// human or after it has ended, opens nothing again: no vote screen, no chooser, no vote.
+// A vote's start heard again, while the vote waits for the server's human or after it has ended,
+// opens nothing again: no vote screen, no chooser, no vote.
 TEST_F(client_flow_test, a_votes_start_heard_again_opens_nothing_again)
 {
     seat_servers_human();
@@ -396,92 +316,40 @@ TEST_F(client_flow_test, a_votes_start_heard_again_opens_nothing_again)
     copy_heard();
 }
 
-// The vote of this PC's human in slot 0 is lost on its way to the server, or the server's
-// confirmation on its way back: the server, which waits for every vote, would wait for ever. The
-// same vote goes again every 1.5 s of game time until this PC hears it confirmed or the vote
-// ends otherwise.
-TEST_F(client_flow_test, an_unconfirmed_vote_is_sent_again_until_it_is_confirmed_or_the_vote_ends)
+// An answer or a vote of this PC's human goes to the server with its copies at once, nothing
+// between them, and never again later, whatever becomes of it: a server whose repeat filter
+// compares the last type it took drops the copies, and would take a later one as a second
+// answer to judge or a second vote to relay.
+TEST_F(client_flow_test, an_answer_or_a_vote_goes_with_its_copies_at_once_and_never_again)
 {
     seat_servers_human();
     stand->vote = true;
-    np_vote cast{};
-    const std::vector<ending_s> ends =
-        endings_told(NP_VOTE, {{"its confirmation", [&] { send_confirmed(cast.voter, cast.target); }, 1}});
-    for (const auto &e : ends) {
-        SCOPED_TRACE(e.what);
-        ASSERT_NO_FATAL_FAILURE(next_round_told());
-        vote_datagrams();
-        send_scene_command("start_vote");
-        const std::vector<bytes_t> first = vote_datagrams();
-        ASSERT_EQ(first.size(), 1u) << "slot 0's vote";
-        std::memcpy(&cast, first[0].data(), sizeof cast);
-        ASSERT_EQ(cast.voter, 0);
-        // Lost: the server says nothing but its keep-alives.
-        serve(0.5);
-        EXPECT_EQ(vote_datagrams(), std::vector<bytes_t>{}) << "not before 1.5 s";
-        serve(1.5);
-        EXPECT_EQ(vote_datagrams(), first) << "the same vote again";
-        serve(1.5);
-        EXPECT_EQ(vote_datagrams(), first) << "and again";
-        EXPECT_EQ(choosing(), std::vector<int>{}) << "the voter chooses nothing more meanwhile";
-
-        listener->m_names.push_back("vote_confirmed");
-        e.end();
-        serve(5.0);
-        const std::vector<int> voters = votes_sent();
-        EXPECT_EQ(std::count(voters.begin(), voters.end(), 0), 0) << "slot 0's vote is over";
-        EXPECT_EQ(count_heard("vote_confirmed"), e.answers);
-        listener->m_names.pop_back();
-        listener->take();
-    }
-    EXPECT_EQ(manager->status(), NET_STATUS_NONE);
-}
-
-// This PC's human in slot 0 answers a question; the answer is lost on its way to the server, or
-// the verdict on its way back: the server, which waits for the answer, would wait for ever. The
-// same answer goes again every 1.5 s of game time until this PC hears its verdict or sees the
-// step over otherwise.
-TEST_F(client_flow_test, an_answer_without_its_verdict_is_sent_again_until_it_comes_or_the_step_is_over)
-{
     stand->answer = [](const pc_stand_c::question_s &) { return 2; };
-    const std::vector<ending_s> ends =
-        endings_told(NP_ANSWER, {
-                                    {"its verdict", [&] { send_answered(2, false, 0); }, 1},
-                                    {"the next step", [&] { send_question(1, true, 4, false); }, 0},
-                                    {"the vote", [&] { send_scene_command("start_vote"); }, 0},
-                                });
-    listener->m_names.push_back("question_answered");
-    for (const auto &e : ends) {
-        SCOPED_TRACE(e.what);
+    const struct
+    {
+        const char *what;
+        int type;
+        std::function<void()> put;
+    } rows[] = {
+        {"slot 0's answer", NP_ANSWER, [&] { send_question(0, false, 4, true); }},
+        {"slot 0's vote", NP_VOTE, [&] { send_scene_command("start_vote"); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
         ASSERT_NO_FATAL_FAILURE(next_round_told());
-        sent(NP_ANSWER);
-        send_question(0, false, 4, true);
-        const std::vector<bytes_t> first = sent(NP_ANSWER);
-        ASSERT_EQ(first.size(), 1u) << "slot 0's answer";
-        np_answer answer;
-        std::memcpy(&answer, first[0].data(), sizeof answer);
-        EXPECT_EQ(answer.item, 2);
-        EXPECT_EQ(answer.address, own_address());
-        // Lost: the server says nothing but its keep-alives.
-        serve(0.5);
-        EXPECT_EQ(sent(NP_ANSWER), std::vector<bytes_t>{}) << "not before 1.5 s";
-        serve(1.5);
-        EXPECT_EQ(sent(NP_ANSWER), first) << "the same answer again";
-        serve(1.5);
-        EXPECT_EQ(sent(NP_ANSWER), first) << "and again";
-        EXPECT_EQ(disp->session().m_answer_state, 0) << "the step still waits";
-
-        listener->take();
-        e.end();
-        serve(5.0);
-        EXPECT_EQ(sent(NP_ANSWER), std::vector<bytes_t>{}) << "the step is over";
-        EXPECT_EQ(count_heard("question_answered"), e.answers);
+        server->received();
+        row.put();
+        const std::vector<packet_run_s> went = runs_of_type(server->received(), row.type);
+        ASSERT_EQ(went.size(), 1u);
+        EXPECT_EQ(went[0].count, 1 + NET_PACKET_COPIES);
+        // Lost, or the server's answer lost: the server says nothing but its keep-alives.
+        serve(6.0);
+        EXPECT_EQ(sent(row.type), std::vector<bytes_t>{});
     }
-    EXPECT_EQ(manager->status(), NET_STATUS_NONE);
 }
 
-// The server sends the verdict again to a client that sent its answer again: a verdict that was
-// only late comes twice, and the second one scores nothing and plays nothing.
+// A verdict heard twice (a copy that a keep-alive let through the repeat filter) scores nothing
+// and plays nothing the second time.
 TEST_F(client_flow_test, a_verdict_heard_twice_changes_nothing_the_second_time)
 {
     stand->answer = [](const pc_stand_c::question_s &) { return 1; };
@@ -507,9 +375,8 @@ TEST_F(client_flow_test, a_verdict_heard_twice_changes_nothing_the_second_time)
     EXPECT_EQ(sent(NP_ANSWER), std::vector<bytes_t>{}) << "the answer was judged";
 }
 
-// The server puts the step that waits for this PC's human again, in case the first was lost: the
-// step this PC shows is neither shown nor counted again. Once it is answered, the same bytes are
-// a new step.
+// A step heard again while this PC shows it (a copy that a keep-alive let through the repeat
+// filter) is neither shown nor counted again. Once it is answered, the same bytes are a new step.
 TEST_F(client_flow_test, a_step_put_again_while_this_pc_shows_it_is_not_shown_again)
 {
     np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 1, 180.0f};
@@ -625,7 +492,7 @@ TEST_F(client_flow_test, a_game_ended_by_this_pcs_user_leaves_the_session)
     EXPECT_EQ(0, send("leave_session"));
 }
 
-// The server sends a player's leaving twice more: a copy shows nothing a second time.
+// A player's leaving heard again shows nothing a second time.
 TEST_F(client_flow_test, a_leaving_player_is_shown_once)
 {
     np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 2, 180.0f};
@@ -647,8 +514,8 @@ TEST_F(client_flow_test, a_leaving_player_is_shown_once)
     }
 }
 
-// The server sends the end of a game that the final decided twice more: the copies record and
-// show nothing a second time, as a client in no game takes no end.
+// The end of a game heard again records and shows nothing a second time, as a client in no game
+// takes no end.
 TEST_F(client_flow_test, the_end_of_a_game_is_taken_once)
 {
     // Won by the computer player in slot 6.

@@ -408,14 +408,16 @@ TEST_F(flow_test, a_set_up_change_during_a_game_changes_nothing_and_starts_nothi
     ASSERT_TRUE(run_until([&] { return count_heard("question(") + count_heard("simulate_question(") > 0; }, 25.0));
 }
 
-TEST_F(flow_test, a_round_start_other_than_the_next_one_is_refused_during_a_game)
+// A start of the round this PC plays, or of an earlier one, is a copy: claimed silently, so that
+// the screens load no location. A later round's start is taken: a PC that missed a start (all
+// of its copies lost) catches up.
+TEST_F(flow_test, during_a_game_a_round_start_is_taken_only_for_a_later_round)
 {
     start_round(2, {0, 1, 2, 3, 4, 5, 6});
     ASSERT_EQ(heard("on_round_started"), strings{"on_round_started(INT:2,FLOAT:180)"});
     listener->take();
     log_mark();
-    // Round 2's start again is the server's copy of the start this PC has: taken silently.
-    for (int round : {1, 2, 4, 8}) {
+    for (int round : {1, 2}) {
         SCOPED_TRACE(round);
         // The screens never see it: round 1's location would ask for the seat that has left.
         EXPECT_EQ(root->message(MSG_VAR(on_round_started), 0, nullptr, MSG_ARG(round), MSG_ARG(180.0f), MSG_ARGS_END),
@@ -423,10 +425,13 @@ TEST_F(flow_test, a_round_start_other_than_the_next_one_is_refused_during_a_game
         EXPECT_EQ(heard("set_"), strings{});
         EXPECT_EQ(disp->session().m_round, 2);
     }
-    EXPECT_EQ(logged_since_mark("Start of round"), 3);
-    EXPECT_EQ(logged_since_mark("Start of round 2 "), 0);
-    EXPECT_EQ(root->message(MSG_VAR(on_round_started), 0, nullptr, MSG_ARG(3), MSG_ARG(180.0f), MSG_ARGS_END), 0);
-    EXPECT_EQ(disp->session().m_round, 3);
+    EXPECT_EQ(logged_since_mark("Start of round"), 0) << "silently";
+    // Round 3's start was lost: round 4's is taken.
+    EXPECT_EQ(root->message(MSG_VAR(on_round_started), 0, nullptr, MSG_ARG(4), MSG_ARG(180.0f), MSG_ARGS_END), 0);
+    EXPECT_EQ(disp->session().m_round, 4);
+    EXPECT_EQ(heard("set_screen_loading"), strings{"set_screen_loading(STRING:round4,STRING:studio4)"});
+    EXPECT_EQ(root->message(MSG_VAR(on_round_started), 0, nullptr, MSG_ARG(3), MSG_ARG(180.0f), MSG_ARGS_END), 1);
+    EXPECT_EQ(disp->session().m_round, 4);
 
     // After the game's end a game starts at round 1 again.
     send("on_game_stopped", MSG_ARG(1), MSG_ARG(0));
@@ -496,34 +501,23 @@ TEST_F(flow_test, a_lost_server_ends_the_game_and_the_main_menu_says_why)
     EXPECT_EQ(heard("set_hint"), strings{}) << "no step of the game any more";
 }
 
-// A client that never had a round's start would stay in the round before and refuse every later
-// start. The server sends its clients the start twice more, 1.5 s of game time apart, while the
-// round plays (within its introduction), never to itself; a game stopped meanwhile sends no more.
+// A round start, a player's leaving and a game's end go to the clients with their copies at
+// once, and never again later: a client whose repeat filter compares the last type it took
+// would take a later copy as another start, leaving or end. This PC takes each once.
 class served_round_test : public served_c<flow_test>
 {
 };
 
-TEST_F(served_round_test, a_round_start_goes_to_the_clients_twice_more_and_no_more)
+TEST_F(served_round_test, a_round_start_goes_to_the_clients_with_its_copies_at_once_and_no_more)
 {
     start_round(2, {0, 1, 2, 3, 4, 5, 6});
-    heard_once_and_twice_more(NP_ROUND_STARTED);
+    heard_once_with_its_copies(NP_ROUND_STARTED);
     EXPECT_EQ(heard("on_round_started"), strings{"on_round_started(INT:2,FLOAT:180)"}) << "this PC took it once";
     EXPECT_EQ(disp->session().m_round, 2);
-    EXPECT_EQ(children_of<resend_timer_c>(disp), 0);
-
-    // The next round, stopped before its first copy.
-    listener->take();
-    send("start_next_round");
-    keep_client(0.5);
-    ASSERT_EQ(client_received(NP_ROUND_STARTED).size(), 1u);
-    send("on_game_stopped", MSG_ARG(1), MSG_ARG(0));
-    keep_client(5.0);
-    EXPECT_EQ(client_received(NP_ROUND_STARTED), std::vector<bytes_t>{});
 }
 
-// A player's leaving goes to the clients twice more too, while it stands before the next round;
-// the final's announcement of its winner, who stays in the game, goes once.
-TEST_F(served_round_test, a_leaving_player_goes_to_the_clients_twice_more_and_no_more)
+// The final's announcement of its winner, who stays in the game, goes once as well.
+TEST_F(served_round_test, a_leaving_player_goes_to_the_clients_with_its_copies_at_once_and_no_more)
 {
     start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
     keep_client(0.5);
@@ -532,9 +526,8 @@ TEST_F(served_round_test, a_leaving_player_goes_to_the_clients_twice_more_and_no
     disp->m_step = 99;
     listener->take();
     send("send_question");
-    heard_once_and_twice_more(NP_MARK_EXCLUDED_PLAYER);
+    heard_once_with_its_copies(NP_MARK_EXCLUDED_PLAYER);
     EXPECT_EQ(count_heard("mark_excluded_player"), 1) << "this PC announced it once";
-    EXPECT_EQ(children_of<resend_timer_c>(disp), 0);
 
     start_round(7, {0, 1});
     keep_client(0.5);
@@ -545,30 +538,19 @@ TEST_F(served_round_test, a_leaving_player_goes_to_the_clients_twice_more_and_no
     EXPECT_EQ(+disp->seat(0).m_in_game, 1);
 }
 
-// The end of a game that the final decided goes to the clients twice more as well, after the
-// server has ended its own game, but not once it has started another.
-TEST_F(served_round_test, the_end_the_final_decided_goes_to_the_clients_twice_more_unless_a_game_starts)
+TEST_F(served_round_test, the_end_the_final_decided_goes_to_the_clients_with_its_copies_at_once)
 {
     start_round(7, {0, 1});
     keep_client(0.5);
     new game_stop_timer_c(disp, 0, 0.25);
-    heard_once_and_twice_more(NP_GAME_STOPPED);
+    heard_once_with_its_copies(NP_GAME_STOPPED);
     EXPECT_FALSE(disp->game_on());
     EXPECT_EQ(count_heard("on_game_stopped"), 1) << "this PC ended its game once";
-
-    start_round(7, {0, 1});
-    new game_stop_timer_c(disp, 0, 0.25);
-    keep_client(0.5);
-    ASSERT_EQ(client_received(NP_GAME_STOPPED).size(), 1u);
-    start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
-    ASSERT_TRUE(disp->game_on());
-    keep_client(5.0);
-    EXPECT_EQ(client_received(NP_GAME_STOPPED), std::vector<bytes_t>{}) << "a new game is on";
 }
 
 // A game this PC's user ends in the exit window ends on the clients too: they would wait in a
 // game that goes no further and refuse the next game's start. The end (code 1) goes to them at
-// once and twice more; with no game on, a stop sends nothing.
+// once with its copies; with no game on, a stop sends nothing.
 TEST_F(served_round_test, a_game_ended_by_this_pcs_user_ends_on_the_clients_too)
 {
     start_round(2, {0, 1, 2, 3, 4, 5, 6});
@@ -578,7 +560,7 @@ TEST_F(served_round_test, a_game_ended_by_this_pcs_user_ends_on_the_clients_too)
     EXPECT_FALSE(disp->game_on());
     const np_game_stopped by_user = {{sizeof(np_game_stopped), NP_GAME_STOPPED}, 1, 0};
     const bytes_t expected = as_bytes(&by_user, sizeof by_user);
-    heard_once_and_twice_more(NP_GAME_STOPPED, &expected);
+    heard_once_with_its_copies(NP_GAME_STOPPED, &expected);
 
     send("on_game_stopped", MSG_ARG(1), MSG_ARG(0));
     keep_client(5.0);

@@ -1,5 +1,5 @@
-// The flow fixture's PC serving a session that another PC has joined, in a private network
-// namespace: a peer socket on 127.0.0.2 plays that PC, whose human the session seats in slot 1.
+// The flow fixture's PC in a session with another PC, in a private network namespace: a peer
+// socket on 127.0.0.2 plays that PC, as a client of this PC or as its server.
 #pragma once
 
 #include "tests/game/flow/flow_fixture.h"
@@ -7,13 +7,18 @@
 #include "tests/net/lab/packet_bytes.h"
 #include "tests/net/lab/peer.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 // The short address of the PC that has joined this one's session.
 constexpr int32_t OTHER_PC = 0x0200007f;
 
-template <class base_t> class served_c : public base_t
+// The flow fixture's PC in a private network namespace with another PC, a peer socket on
+// 127.0.0.2 (`other`), that has either joined this PC's session (serve_other: its human seated
+// in slot 1) or seated this PC in its own (join_other: the server's seats, this PC's humans in
+// slots 0 and 4, computer players in 2 and 6, slots 1, 3, 5 and 7 out of the game).
+template <class base_t> class lan_c : public base_t
 {
 protected:
     void SetUp() override
@@ -22,52 +27,100 @@ protected:
         winsock_startup();
         m_started = true;
         base_t::SetUp();
-        client.reset(new peer_s(2));
-        start_net_server("Studio");
-        this->manager->set_announce_address("127.0.0.1");
-        client->send(valid_packet(NP_JOIN_REQUEST));
-        this->run(0.5);
-        ASSERT_EQ(this->manager->client_count(), 1);
-        ASSERT_EQ(+this->disp->seat(1).m_owner_address, OTHER_PC);
+        other.reset(new peer_s(2));
     }
     void TearDown() override
     {
-        client.reset();
+        other.reset();
         base_t::TearDown();
         if (m_started)
             winsock_cleanup();
     }
-    // The datagrams the client has received since the last call: those of the type.
-    std::vector<bytes_t> client_received(int type) { return of_type(client->received(), type); }
-    // Game time with the client alive: its keep-alive every 0.5 s.
-    void keep_client(double seconds)
+    void serve_other()
+    {
+        start_net_server("Studio");
+        this->manager->set_announce_address("127.0.0.1");
+        other->send(valid_packet(NP_JOIN_REQUEST));
+        this->run(0.5);
+        ASSERT_EQ(this->manager->client_count(), 1);
+        ASSERT_EQ(+this->disp->seat(1).m_owner_address, OTHER_PC);
+    }
+    void join_other()
+    {
+        start_net_client("Player");
+        np_host_announce announce{};
+        announce.header = {sizeof announce, NP_HOST_ANNOUNCE};
+        other->send(&announce);
+        this->run(1.0);
+        ASSERT_TRUE(connect_to_host(0));
+        np_session_joined joined = np_session_joined_new();
+        joined.address = this->own_address();
+        joined.session = this->disp->session();
+        for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
+            player_info &p = joined.session.m_players[slot];
+            p.m_in_game = slot % 2 == 0;
+            p.m_account = 1000 + slot;
+            p.m_not_ready = 0;
+        }
+        joined.session.m_players[4].m_is_man = 1;
+        joined.session.m_players[4].m_owner_address = this->own_address();
+        other->send(&joined);
+        this->run(1.0);
+        ASSERT_EQ(this->manager->status(), NET_STATUS_CLIENT);
+        ASSERT_EQ(+this->disp->seat(6).m_account, 1006);
+    }
+
+    // Game time with the other PC alive: its keep-alive every 0.5 s.
+    void keep_other(double seconds)
     {
         for (double end = this->m_now + seconds; this->m_now < end;) {
-            client->send(valid_packet(NP_KEEP_ALIVE));
+            other->send(valid_packet(NP_KEEP_ALIVE));
             this->run(0.5);
         }
     }
+    // The same until `done` holds; false when `seconds` pass first.
+    bool keep_other_until(const std::function<bool()> &done, double seconds)
+    {
+        for (double end = this->m_now + seconds; this->m_now < end; keep_other(0.5))
+            if (done())
+                return true;
+        return done();
+    }
+
+    std::unique_ptr<peer_s> other;
+    bool m_started = false;
+};
+
+// This PC serves the session that the other PC (`client`) has joined.
+template <class base_t> class served_c : public lan_c<base_t>
+{
+protected:
+    void SetUp() override
+    {
+        lan_c<base_t>::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
+            return;
+        client = this->other.get();
+        this->serve_other();
+    }
+    // The datagrams the client has received since the last call: those of the type.
+    std::vector<bytes_t> client_received(int type) { return of_type(client->received(), type); }
+    void keep_client(double seconds) { this->keep_other(seconds); }
 
     // What the client hears of the type from now on: one datagram within 0.5 s (`expected`
-    // when given), the same twice more 1.5 and 3 s after it, and nothing more within 7.5 s.
-    void heard_once_and_twice_more(int type, const bytes_t *expected = nullptr)
+    // when given) and its copies at once, and nothing more of the type within 5 s.
+    void heard_once_with_its_copies(int type, const bytes_t *expected = nullptr)
     {
         keep_client(0.5);
-        const std::vector<bytes_t> first = client_received(type);
-        ASSERT_EQ(first.size(), 1u);
+        const std::vector<packet_run_s> runs = runs_of_type(client->received(), type);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].count, 1 + NET_PACKET_COPIES) << "back to back";
         if (expected) {
-            EXPECT_EQ(first[0], *expected);
+            EXPECT_EQ(runs[0].packet, *expected);
         }
-        keep_client(0.5);
-        EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "not before 1.5 s";
-        keep_client(1.0);
-        EXPECT_EQ(client_received(type), first) << "the same again";
-        keep_client(1.5);
-        EXPECT_EQ(client_received(type), first) << "and once more";
-        keep_client(4.0);
+        keep_client(5.0);
         EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "and no more";
     }
 
-    std::unique_ptr<peer_s> client;
-    bool m_started = false;
+    peer_s *client = nullptr;
 };

@@ -112,50 +112,21 @@ class served_vote_flow_test : public served_c<vote_flow_test>
 {
 };
 
-// A client that missed the vote's start would never open the vote, and this PC would wait for
-// its human's vote for ever. The start goes to the clients twice more, 1.5 s of game time apart,
-// while the vote is open; a vote that has ended sends no more.
-TEST_F(served_vote_flow_test, a_votes_start_goes_to_the_clients_twice_more_while_the_vote_is_open)
+// The vote's start goes to the clients with its copies at once, and never again later: a client
+// whose repeat filter compares the last type it took would open the vote again on a later copy,
+// and its human could vote twice.
+TEST_F(served_vote_flow_test, a_votes_start_goes_to_the_clients_with_its_copies_at_once_and_no_more)
 {
     start_vote();
-    heard_once_and_twice_more(NP_SCENE_COMMAND);
+    heard_once_with_its_copies(NP_SCENE_COMMAND);
     EXPECT_EQ(count_heard("generate_bot_votes"), 1) << "this PC opened it once";
     EXPECT_EQ(children_of<vote_target_chooser_c>(disp), 1) << "this PC's human still chooses";
-
-    // The next round's vote ends before its first copy: the client's human and this PC's vote
-    // at once.
-    start_round(3, {0, 1, 2, 3, 4, 5, 6, 7});
-    poorest_is_voted_against();
-    keep_client(0.5);
-    auto votes_started = [this] {
-        int n = 0;
-        for (const bytes_t &b : client_received(NP_SCENE_COMMAND))
-            n += std::strcmp((const char *)b.data() + offsetof(np_scene_command, command), "start_vote") == 0;
-        return n;
-    };
-    votes_started();
-    disp->m_step = 99;
-    listener->take();
-    send("send_question");
-    ASSERT_EQ(count_heard("generate_bot_votes"), 1) << "round 3's vote";
-    run(0.25);
-    EXPECT_EQ(votes_started(), 1);
-    bytes_t vote = valid_packet(NP_VOTE);
-    put(vote, offsetof(np_vote, target), (int32_t)4);
-    put(vote, offsetof(np_vote, voter), (int32_t)1);
-    client->send(vote);
-    run(0.5);
-    EXPECT_EQ(4, +disp->seat(1).m_vote_target);
-    send("on_vote_against");
-    ASSERT_EQ(announced().size(), 1u);
-    keep_client(5.0);
-    EXPECT_EQ(votes_started(), 0);
 }
 
-// The client's vote arrives, but the confirmation on its way back is lost: the client sends its
-// vote again, with its keep-alives between, and this PC's game holds it already. The client alone
-// hears it confirmed again; the vote is counted once and ends once, when this PC's human votes.
-TEST_F(served_vote_flow_test, a_client_whose_confirmation_was_lost_hears_it_again_and_the_vote_ends_once)
+// The client's vote, heard again (a copy that a keep-alive let through this PC's repeat filter),
+// is counted once, confirms nothing again and ends nothing: the vote ends once, when this PC's
+// human votes.
+TEST_F(served_vote_flow_test, a_clients_vote_heard_again_is_counted_once_and_the_vote_ends_once)
 {
     start_vote();
     run(1.0);
@@ -171,26 +142,25 @@ TEST_F(served_vote_flow_test, a_client_whose_confirmation_was_lost_hears_it_agai
     client->send(vote);
     run(0.5);
     EXPECT_EQ(4, +disp->seat(1).m_vote_target);
-    EXPECT_EQ(client_received(NP_VOTE_CONFIRMED), std::vector<bytes_t>{confirmed}) << "and lost";
+    EXPECT_EQ(runs_of_type(client->received(), NP_VOTE_CONFIRMED),
+              (std::vector<packet_run_s>{{confirmed, 1 + NET_PACKET_COPIES}}));
     for (int again = 0; again < 2; ++again) {
         keep_client(1.0);
         client->send(vote);
         run(0.5);
-        EXPECT_EQ(client_received(NP_VOTE_CONFIRMED), std::vector<bytes_t>{confirmed}) << again;
+        EXPECT_EQ(client_received(NP_VOTE_CONFIRMED), std::vector<bytes_t>{}) << again;
     }
     EXPECT_EQ(count_heard("check_all_voted"), 1) << "counted once";
     EXPECT_EQ(announced(), strings{});
     EXPECT_EQ(children_of<vote_target_chooser_c>(disp), 1) << "this PC's human still chooses";
 
-    // This PC's human votes last: the vote ends, and a client that still sends its vote then
-    // hears its confirmation and nothing more.
     send("on_vote_against");
     EXPECT_EQ(announced(), strings{"mark_excluded_player(INT:5)"});
-    EXPECT_EQ(client_received(NP_MARK_EXCLUDED_PLAYER).size(), 1u);
+    EXPECT_EQ(client_received(NP_MARK_EXCLUDED_PLAYER).size(), 1u + NET_PACKET_COPIES);
     keep_client(1.0);
     client->send(vote);
     run(0.5);
-    EXPECT_EQ(client_received(NP_VOTE_CONFIRMED), std::vector<bytes_t>{confirmed});
+    EXPECT_EQ(client_received(NP_VOTE_CONFIRMED), std::vector<bytes_t>{});
     keep_client(7.0);
     EXPECT_EQ(client_received(NP_MARK_EXCLUDED_PLAYER).size(), 0u);
     EXPECT_EQ(count_heard("check_all_voted"), 2) << "this PC's human's vote";

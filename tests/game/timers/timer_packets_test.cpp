@@ -90,9 +90,9 @@ TEST_F(timer_packets_test, the_game_stop_timer_sends_its_value_to_the_session)
     EXPECT_TRUE(other->received(NP_GAME_STOPPED).empty());
     pc->tick(111.0f);
     EXPECT_EQ(timer.get(), nullptr);
-    const std::vector<bytes_t> got = other->received(NP_GAME_STOPPED);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], packet_of(NP_GAME_STOPPED, 7, 1));
+    // With its copies, at once.
+    EXPECT_EQ(other->received(NP_GAME_STOPPED),
+              std::vector<bytes_t>(1 + NET_PACKET_COPIES, packet_of(NP_GAME_STOPPED, 7, 1)));
 }
 
 TEST_F(timer_packets_test, a_client_refuses_the_game_stop_timer)
@@ -125,10 +125,10 @@ TEST_F(timer_packets_test, answer_and_choice_watchers_send_their_value_and_addre
         return pc->root->message(MSG_VAR(sequence_finished), 0, nullptr, MSG_ARGS_END);
     };
     EXPECT_EQ(sequence_finished(), 1);
-    EXPECT_EQ(other->received(NP_ANSWER), std::vector<bytes_t>{packet_of(NP_ANSWER, 1, own)});
+    EXPECT_EQ(other->received(NP_ANSWER), std::vector<bytes_t>(1 + NET_PACKET_COPIES, packet_of(NP_ANSWER, 1, own)));
     pc->root->collect_dead_children();
     EXPECT_EQ(sequence_finished(), 1);
-    EXPECT_EQ(other->received(NP_ANSWER), std::vector<bytes_t>{packet_of(NP_ANSWER, 6, own)});
+    EXPECT_EQ(other->received(NP_ANSWER), std::vector<bytes_t>(1 + NET_PACKET_COPIES, packet_of(NP_ANSWER, 6, own)));
     EXPECT_EQ(sequence_finished(), 0);
 }
 

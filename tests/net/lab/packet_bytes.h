@@ -29,6 +29,28 @@ inline std::vector<bytes_t> of_type(const std::vector<bytes_t> &all, int type)
     return found;
 }
 
+// The packets of the type in `all`, in order, each with the number of equal ones that follow it
+// at once (its copies): a datagram equal to the one just before it is counted with it.
+struct packet_run_s
+{
+    bytes_t packet;
+    int count;
+    bool operator==(const packet_run_s &o) const { return packet == o.packet && count == o.count; }
+};
+inline std::vector<packet_run_s> runs_of_type(const std::vector<bytes_t> &all, int type)
+{
+    std::vector<packet_run_s> runs;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (of_type({all[i]}, type).empty())
+            continue;
+        if (i > 0 && all[i] == all[i - 1] && !runs.empty())
+            ++runs.back().count;
+        else
+            runs.push_back({all[i], 1});
+    }
+    return runs;
+}
+
 // A packet of the type that passes the check: header set, records as new.
 inline bytes_t valid_packet(int type)
 {
