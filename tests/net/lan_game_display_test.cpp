@@ -32,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -151,14 +152,24 @@ std::vector<std::string> standings(const std::string &log)
     return lines;
 }
 
-// One game of the test: the loss on every PC's input, and whether the game meets its faults (a
-// forged set-up change, a killed client).
+// One game of the test: the loss on every PC's input, whether the game meets its faults (a
+// forged set-up change, a killed client), and whether a client may fall behind (a loss so heavy
+// that a packet and all its copies are lost): it must then be back in the main menu, running,
+// and the others play on.
 struct game_s
 {
     const char *name;
     int loss_percent;
     bool faults;
+    bool behind_allowed;
 };
+
+// The client has left its game: it fell behind, or its server (which took it for lost) fell
+// silent.
+bool left_game(const std::string &log)
+{
+    return log.find("LAN game left: ") != std::string::npos || log.find("LAN server ") != std::string::npos;
+}
 
 class lan_game_display_test : public ::testing::TestWithParam<game_s>
 {
@@ -329,8 +340,12 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
         ASSERT_NE(pcs[n].program->wait_log("Location 'studio'", 60), std::string::npos) << pcs[n].program->log();
 
     bool injected = false, killed = false;
-    const std::vector<int> to_the_end = game.faults ? std::vector<int>{SERVER, STAYS} : std::vector<int>{SERVER, STAYS, KILLED};
+    std::vector<int> to_the_end = game.faults ? std::vector<int>{SERVER, STAYS} : std::vector<int>{SERVER, STAYS, KILLED};
     const auto all_finished = [&] {
+        if (game.behind_allowed)
+            for (int n : {STAYS, KILLED})
+                if (left_game(pcs[n].program->log()))
+                    to_the_end.erase(std::remove(to_the_end.begin(), to_the_end.end(), n), to_the_end.end());
         for (int n : to_the_end)
             if (!finished(n))
                 return false;
@@ -365,7 +380,7 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
         // machine, or a datagram loss taken for a lost PC): the game cannot reach its winner on
         // every PC, and waiting for the limit tells nothing more.
         for (int n : {STAYS, KILLED}) {
-            if (n == KILLED && killed)
+            if ((n == KILLED && killed) || game.behind_allowed)
                 continue;
             ASSERT_EQ(server_log.find("LAN client " + net_lab::pc_address(n) + " lost"), std::string::npos)
                 << "PC " << n << " lost:\n" << server_log;
@@ -412,6 +427,15 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
         EXPECT_NE(server_log.find("LAN client " + net_lab::pc_address(KILLED) + " lost"), std::string::npos)
             << server_log;
     }
+    // A client that left is in the main menu and runs.
+    for (int n : {STAYS, KILLED})
+        if (game.behind_allowed && left_game(pcs[n].program->log())) {
+            const std::string log = pcs[n].program->log();
+            const size_t left = std::min(log.find("LAN game left: "), log.find("LAN server "));
+            std::printf("PC %d left: %s\n", n, log.substr(left, log.find('\n', left) - left).c_str());
+            EXPECT_NE(log.find("Location 'menu_space'", left), std::string::npos) << log;
+            EXPECT_TRUE(pcs[n].program->running()) << log;
+        }
     // Six players leave, one a round, and the final's winner: the same on every PC.
     const std::vector<std::string> server_standings = standings(server_log);
     EXPECT_EQ(server_standings.size(), 7u) << server_log;
@@ -438,7 +462,9 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
 }
 
 INSTANTIATE_TEST_SUITE_P(lan, lan_game_display_test,
-                         ::testing::Values(game_s{"faults", 0, true}, game_s{"loss_5_percent", 5, false}),
+                         // The third is played by hand (too slow for CI beside the others).
+                         ::testing::Values(game_s{"faults", 0, true, false}, game_s{"loss_5_percent", 5, false, false},
+                                           game_s{"loss_20_percent", 20, false, true}),
                          [](const ::testing::TestParamInfo<game_s> &info) { return std::string(info.param.name); });
 
 } // namespace
