@@ -243,11 +243,12 @@ protected:
     void start_next_round();
     // The round start to every PC. During a game every PC takes a start of the round it plays,
     // or of an earlier one, as a copy heard again: claimed, nothing changes; a later round's
-    // start is taken, so that a PC that missed a start catches up. A client takes a game's end
-    // only while its game is on. A game that the server's user ends in the exit window
-    // (on_game_stopped 1, 0, on the server alone) ends on its clients too: the server sends
-    // them type 8, code 1. Every PC takes the announcement of a player already out as a copy
-    // and shows nothing.
+    // start is taken, so that a PC that missed a start catches up (but a client that missed a
+    // whole round has missed its steps and verdicts: it falls behind, see fall_behind). A client
+    // takes a game's end only while its game is on. A game that the server's user ends in the
+    // exit window (on_game_stopped 1, 0, on the server alone) ends on its clients too: the
+    // server sends them type 8, code 1. Every PC takes the announcement of a player already out
+    // as a copy and shows nothing.
     void send_round_start(int round);
     // Whether a human still plays; without one the game ends here.
     bool round_started(int round, float round_time);
