@@ -25,7 +25,8 @@
 // its role takes: a server takes types 1 and 4 from anyone and the rest from its clients; a
 // client takes type 1 from anyone, type 5 from its server or the host it asked to join, the
 // rest from its server; a PC without a session reads nothing. A datagram equal in bytes to the
-// last accepted one from the same sender is dropped as a repeat, except types 1 and 3 to 6.
+// last accepted one from the same sender is dropped as a repeat, except types 1 and 3 to 6; it
+// is drained like a refused one, so a packet's copies do not use up the ticks after it.
 // Refused datagrams leave the repeat filter as it was. A datagram whose numbers a handler
 // refuses (below) counts as refused too. Local packets (a PC handing a packet to itself) are
 // checked the same way; a wrong length field there is an assertion, as it is before any send.
