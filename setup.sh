@@ -17,6 +17,7 @@ packages=(
   libpng-dev  # the screenshot tool
   xvfb xauth
   iproute2
+  nftables  # the network lab's lossy links
   git  # tests list the sources of the checkout
   rapidjson-dev libphysfs-dev  # only the benchmarks of bench/ compare with them
 )

@@ -27,6 +27,7 @@
 #include "kernel/scripts.h"
 #include "net/net_manager.h"
 #include "net/net_packets.h"
+#include "platform/sys/systime.h"
 #include "tools/netns/private_network.h"
 
 #include <algorithm>
@@ -68,10 +69,14 @@ struct pc_s
     net_manager *manager;
     game_disp *disp;
     float now = 0.0f;
+    // The real time the manager counts a peer's silence in: the PC's own, so that an input
+    // plays the same on every run.
+    static inline double s_real = 0.0;
 
     void tick(float frame)
     {
         now += frame;
+        s_real = now;
         g_root->message(MSG_VAR(tick), 0, nullptr, MSG_ARG(now), MSG_ARG(frame), MSG_ARGS_END);
         g_root->collect_dead_children();
     }
@@ -229,6 +234,7 @@ void fuzz::harness_setup()
         std::fprintf(stderr, "fuzz_lan_game: no private network (%s): datagrams go nowhere\n", why.c_str());
     game_register_creators();
     g_root = new abstract_c(nullptr);
+    set_real_seconds_source([] { return pc_s::s_real; });
     std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/data/scripts/players.isc", std::ios::binary);
     const std::string store((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (store.empty())

@@ -134,6 +134,9 @@ public:
     // Walks over the seats in the game in slot order; ties keep the lower slot; -1 for none.
     int lowest_account_slot() const;
     int highest_account_slot() const;
+    // console.log: "Round <r>: seat <slot> <what>; accounts <eight accounts, slot 0 first>; bank
+    // <bank>", at a player's leaving and at the end of a game that the final decided.
+    void log_standing(const char *what, int slot) const;
     int lowest_account_slot_except(int except) const;
     // The final's early decision from the question counter: the slot that can no longer be
     // caught, or -1 to go on.
@@ -240,11 +243,12 @@ protected:
     void start_next_round();
     // The round start to every PC. During a game every PC takes a start of the round it plays,
     // or of an earlier one, as a copy heard again: claimed, nothing changes; a later round's
-    // start is taken, so that a PC that missed a start catches up. A client takes a game's end
-    // only while its game is on. A game that the server's user ends in the exit window
-    // (on_game_stopped 1, 0, on the server alone) ends on its clients too: the server sends
-    // them type 8, code 1. Every PC takes the announcement of a player already out as a copy
-    // and shows nothing.
+    // start is taken, so that a PC that missed a start catches up (but a client that missed a
+    // whole round has missed its steps and verdicts: it falls behind, see fall_behind). A client
+    // takes a game's end only while its game is on. A game that the server's user ends in the
+    // exit window (on_game_stopped 1, 0, on the server alone) ends on its clients too: the
+    // server sends them type 8, code 1. Every PC takes the announcement of a player already out
+    // as a copy and shows nothing.
     void send_round_start(int round);
     // Whether a human still plays; without one the game ends here.
     bool round_started(int round, float round_time);
@@ -279,6 +283,26 @@ protected:
     void answer_for_lost_seat(int slot);
     // Client: the server is lost; the game ends here and the main menu says why.
     void server_lost();
+    // The main menu's hint line: the connection to the server is lost.
+    void show_connection_lost();
+    // Server: this PC serves a session with clients.
+    bool serving_clients() const;
+    // Server (answer_overdue: INT step, INT address; vote_overdue: INT round, INT unused; 1): a
+    // client's human who has not answered the step, or voted, CLIENT_ANSWER_LIMIT after it was
+    // put is lost with his PC (drop_client): the seats become computer players and the game goes
+    // on.
+    void client_overdue(int32_t address, const char *what);
+    // A player has left in the current round: the round is over and only the next one's start
+    // may follow.
+    bool round_over() const;
+    // Client: it has missed something it cannot recover (every copy of a step, a verdict, a
+    // player's leaving or a round start lost), so its accounts or seats part from the server's.
+    // It tells by what comes next: a step, a vote or a round start while the step before has no
+    // verdict, a verdict on a step it never had, a step or a vote after its round is over, a
+    // round start while no player has left the round before. It leaves the session as after a
+    // lost server, with the same line in the main menu's hint line ("LAN game left: <why>" in
+    // console.log); the server, hearing nothing more from it, takes it for a lost PC.
+    void fall_behind(const char *why);
     // Client (leave_session; 1 on a client, else 0): its user has ended the game here. It leaves
     // the session, so that the server, hearing nothing more from it, gives its seats to computer
     // players and goes on; the seats are set up afresh and the main menu shows.
@@ -301,6 +325,10 @@ protected:
     uint8_t m_ready;
     // ---- game flow ----
     step_kind_e m_step_kind = STEP_NONE;
+    // Client: a step has come whose verdict has not (until the game's end).
+    bool m_step_open = false;
+    // Client: it has fallen behind and leaves at the next ticks.
+    bool m_behind = false;
     // ---- votes ----
     uint8_t m_vote_open = 0;
     // This PC has opened the vote of the current round: the start of it heard again is a copy.

@@ -41,6 +41,8 @@ constexpr int FIRST_ANSWERER_SLOT = 0;
 constexpr int QUESTION_ITEMS = ANSWER_POSITIONS;
 constexpr int OPPONENT_CHOICE_ITEMS = 0;
 constexpr float SEQUENCE_PAUSE = 0.05f;
+// A client that fell behind leaves at the next ticks.
+constexpr double BEHIND_PERIOD = 0.001;
 
 // What each round shows and when it ends: the loading picture, the studio, and the step
 // counter at which the next step ends the round instead (0: the round ends otherwise).
@@ -151,6 +153,23 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         // missed a start catches up.
         if (m_game_on && round <= m_session.m_round)
             return true;
+        if (on_client() && m_game_on) {
+            // A round start after a step with no verdict, after a round this PC never played, or
+            // while the round before has had no leaving player: this PC's accounts or seats have
+            // parted from the server's.
+            if (m_step_open) {
+                fall_behind("a round start while a step had no verdict");
+                return true;
+            }
+            if (round > m_session.m_round + 1) {
+                fall_behind("a round start after a round this PC never played");
+                return true;
+            }
+            if (m_session.m_round >= FIRST_ROUND && m_session.m_round < FINAL_ROUND && !round_over()) {
+                fall_behind("a round start while no player had left the round before");
+                return true;
+            }
+        }
         // With a human still playing the screens take the round start too.
         result = round_started(round, time) ? 0 : 1;
         return true;
@@ -187,10 +206,29 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         new question_after_sequence_c(this);
         return true;
     }
+    if (*message == MSG_VAR(leave_behind)) {
+        m_behind = false;
+        leave_session();
+        show_connection_lost();
+        return true;
+    }
+    if (*message == MSG_VAR(answer_overdue)) {
+        const int a = m_session.m_active_slot;
+        if (msg_arg(0)->get_int() == m_step && m_session.m_answer_state == 0 && slot_valid(a) && seat(a).m_is_man &&
+            seat(a).m_owner_address == msg_arg(1)->get_int() && game_running())
+            client_overdue(msg_arg(1)->get_int(), "answer");
+        return true;
+    }
     if (*message == MSG_VAR(question_answered)) {
         // A verdict heard again (a copy whose original came too) would score the answer twice.
         if (on_client() && m_session.m_answer_state == 4)
             return true;
+        if (on_client() && m_game_on && msg_arg_is(2, value_c::INT) &&
+            (!m_step_open || msg_arg(2)->get_int() != model_nmb_of_slot(m_session.m_active_slot))) {
+            fall_behind("a verdict on a step this PC never had");
+            return true;
+        }
+        m_step_open = false;
         // The location plays the reaction too.
         result = 0;
         for (unsigned i = 0; i < 4; ++i)
@@ -456,6 +494,43 @@ void game_disp::send_step(const np_question &packet, bool human, int32_t right_a
     m_session.m_answer_state = human ? 0 : 1;
     m_session.m_right_answer = human ? right_answer : 0;
     send_session_message(&packet);
+    const int a = m_session.m_active_slot;
+    if (human && serving_clients() && seat(a).m_owner_address != own_short_address())
+        new client_limit_timer_c(this, MSG_VAR(answer_overdue), m_step, seat(a).m_owner_address);
+}
+
+bool game_disp::serving_clients() const
+{
+    const net_manager *manager = get_net_manager();
+    return manager && manager->status() == NET_STATUS_SERVER && manager->client_count() > 0;
+}
+
+void game_disp::client_overdue(int32_t address, const char *what)
+{
+    if (net_manager *manager = get_net_manager()) {
+        char why[96];
+        std::snprintf(why, sizeof why, "no %s from its player for %.0f s", what, CLIENT_ANSWER_LIMIT);
+        manager->drop_client((uint32_t)address, why);
+    }
+}
+
+bool game_disp::round_over() const
+{
+    for (int slot = 0; slot < MAX_PLAYERS; ++slot)
+        if (!seat(slot).m_in_game && seat(slot).m_excluded_round == m_session.m_round)
+            return true;
+    return false;
+}
+
+void game_disp::fall_behind(const char *why)
+{
+    if (m_behind)
+        return;
+    print_message("LAN game left: %s\n", why);
+    m_behind = true;
+    // Not inside the network manager's handling of the packet that told: leaving closes its
+    // socket. The next ticks are soon enough.
+    new message_timer_c(this, BEHIND_PERIOD, MSG_VAR(leave_behind), 0, 0);
 }
 
 void game_disp::put_question(int topic)
@@ -525,6 +600,11 @@ void game_disp::question_step_received(int model_nmb, bool computer, bool topic_
     const int slot = slot_of_model_nmb(model_nmb);
     if (slot < 0)
         return;
+    if (m_game_on && (m_step_open || round_over() || m_vote_open)) {
+        fall_behind(m_step_open ? "a step while the step before had no verdict" : "a step of a round this PC does not play");
+        return;
+    }
+    m_step_open = true;
     m_step = first ? 1 : m_step + 1;
     m_step_kind = topic_choice                              ? STEP_TOPIC_CHOICE
                   : item_count == OPPONENT_CHOICE_ITEMS ? STEP_OPPONENT_CHOICE
@@ -667,6 +747,8 @@ void game_disp::reset_after_game()
     m_step_kind = STEP_NONE;
     m_vote_open = 0;
     m_vote_started = false;
+    m_step_open = false;
+    m_behind = false;
     m_game_on = false;
     m_change_refusal_logged = false;
     // Timers, choice watchers, opponent pickers and vote target choosers that would go on with
@@ -695,6 +777,8 @@ void game_disp::game_stopped(int how, int model_nmb)
         root()->message(MSG_VAR(fill_hiscore_entry), 0, this, MSG_ARG(model_nmb), MSG_ARG((void *)&entry),
                         MSG_ARGS_END);
     }
+    if (how == STOPPED_BY_FINAL && known)
+        log_standing("wins", slot_of_model_nmb(model_nmb));
     if (how == STOPPED_BY_FINAL && known && mine && man) {
         // This PC's human has won the final and takes the bank.
         entry.m_score = (int32_t)std::clamp<int64_t>(int64_t(entry.m_score) + m_session.m_bank, INT32_MIN, INT32_MAX);
@@ -741,6 +825,11 @@ void game_disp::leave_session()
 void game_disp::server_lost()
 {
     own_seats_again();
+    show_connection_lost();
+}
+
+void game_disp::show_connection_lost()
+{
     root()->message(MSG_VAR(set_text), 0, this, text_value("hint_line"),
                     text_value("\xD1\xE2\xFF\xE7\xFC \xF1 \xF1\xE5\xF0\xE2\xE5\xF0\xEE\xEC "
                                "\xEF\xEE\xF2\xE5\xF0\xFF\xED\xE0"),

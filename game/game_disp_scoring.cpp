@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "basics/console_log.h"
 
 #include "game/game_timers.h"
 #include "net/net_manager.h"
@@ -24,6 +27,17 @@ int32_t capped(int64_t amount) { return (int32_t)std::clamp<int64_t>(amount, INT
 } // namespace
 
 void game_disp::add_bank_marker() { new player_dead_listener_c(this); }
+
+void game_disp::log_standing(const char *what, int slot) const
+{
+    // Every PC of a game writes the same line at the same moment of it: a PC whose accounts
+    // parted from the others' shows where.
+    std::string accounts;
+    for (int s = 0; s < MAX_PLAYERS; ++s)
+        accounts += (s ? " " : "") + std::to_string(seat(s).m_account);
+    print_message("Round %d: seat %d %s; accounts %s; bank %d\n", (int)m_session.m_round, slot, what, accounts.c_str(),
+                  (int)m_session.m_bank);
+}
 
 int game_disp::previous_chooser_slot() const
 {

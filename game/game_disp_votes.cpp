@@ -96,6 +96,8 @@ void game_disp::send_vote_start()
 {
     const np_scene_command vote = vote_start_packet();
     send_session_message(&vote);
+    if (serving_clients())
+        new client_limit_timer_c(this, MSG_VAR(vote_overdue), m_session.m_round, 0);
 }
 
 void game_disp::end_vote_when_all_voted()
@@ -136,6 +138,7 @@ void game_disp::announce_leaving(int slot)
     if (round != FINAL_ROUND) {
         seat(slot).m_in_game = 0;
         seat(slot).m_excluded_round = round;
+        log_standing("leaves", slot);
     }
 }
 
@@ -144,6 +147,10 @@ int game_disp::handle_vote_message(const msg_c *message)
     if (*message == MSG_VAR(generate_bot_votes)) {
         if (m_vote_started)
             return 1;
+        if (on_client() && m_game_on && (m_step_open || round_over())) {
+            fall_behind(m_step_open ? "a vote while a step had no verdict" : "a vote of a round this PC does not play");
+            return 1;
+        }
         m_vote_started = true;
         m_vote_open = 1;
         m_votes_sent = 0;
@@ -170,6 +177,15 @@ int game_disp::handle_vote_message(const msg_c *message)
         // voter chooses again, or his vote could never be cast.
         if (target < 0 && m_vote_open)
             create_vote_manager();
+        return 1;
+    }
+    if (*message == MSG_VAR(vote_overdue)) {
+        // Every client whose human in the game has not voted yet is lost.
+        if (m_vote_open && msg_arg(0)->get_int() == m_session.m_round && game_running())
+            for (int slot = 0; slot < MAX_PLAYERS; ++slot)
+                if (seat(slot).m_in_game && seat(slot).m_is_man == 1 && seat(slot).m_vote_target == -1 &&
+                    seat(slot).m_owner_address != own_short_address())
+                    client_overdue(seat(slot).m_owner_address, "vote");
         return 1;
     }
     if (*message == MSG_VAR(vote_target_selected)) {

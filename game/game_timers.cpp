@@ -69,6 +69,12 @@ void send_question_timer_c::on_expire()
     shutdown_tree();
 }
 
+void message_timer_c::on_expire()
+{
+    shutdown_tree();
+    parent()->message(m_message, 0, this, MSG_ARG(m_first), MSG_ARG(m_second), MSG_ARGS_END);
+}
+
 // ---- sequence watchers ----
 
 int question_after_sequence_c::handle_message(const msg_c *message, abstract_c *)

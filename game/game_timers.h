@@ -42,6 +42,11 @@ void send_answer_packet(abstract_c *sender, int32_t item);
 // code 1 and 0 when a user ended it in the exit window.
 np_game_stopped game_stop_packet(int32_t code, int32_t value);
 
+// A server waits this long (a round's whole clock) for a client's human to answer a step or to
+// vote; then it takes that client for a lost PC. A client that missed what the server waits for
+// (every copy of it lost) and could not tell, or one that hangs, would else hold the game for ever.
+constexpr double CLIENT_ANSWER_LIMIT = 180.0;
+
 class game_timer_c : public abstract_c
 {
 public:
@@ -82,6 +87,33 @@ class send_question_timer_c : public game_timer_c
 public:
     send_question_timer_c(abstract_c *parent, double period) : game_timer_c(parent, period) {}
     void on_expire() override;
+};
+
+// Sends its parent once the message with its two INT arguments.
+class message_timer_c : public game_timer_c
+{
+public:
+    message_timer_c(abstract_c *parent, double period, const msg_c &message, int32_t first, int32_t second)
+        : game_timer_c(parent, period), m_message(message), m_first(first), m_second(second)
+    {
+    }
+    void on_expire() override;
+    const msg_c &message_name() const { return m_message; }
+
+private:
+    msg_c m_message;
+    int32_t m_first;
+    int32_t m_second;
+};
+
+// Asks its parent once, CLIENT_ANSWER_LIMIT later, whether what it waits for of a client has come.
+class client_limit_timer_c : public message_timer_c
+{
+public:
+    client_limit_timer_c(abstract_c *parent, const msg_c &message, int32_t first, int32_t second)
+        : message_timer_c(parent, CLIENT_ANSWER_LIMIT, message, first, second)
+    {
+    }
 };
 
 class question_after_sequence_c : public abstract_c

@@ -4,7 +4,9 @@
 #include "kernel/exception.h"
 #include "kernel/scripts.h"
 #include "net/net_clock.h"
+#include "platform/sys/systime.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -393,6 +395,7 @@ void net_manager::remember(uint32_t sender, const char *data, int length)
 void net_manager::net_receive_loop(const void *packet)
 {
     m_now = common_time(this);
+    m_real_now = real_seconds();
     char buffer[NET_MAX_DATAGRAM];
     if (packet) {
         ENGINE_ASSERT(net_packet_length_ok(packet));
@@ -524,9 +527,9 @@ void net_manager::note_alive(uint32_t sender)
     if (m_status == NET_STATUS_SERVER) {
         for (int i = 0; i < m_client_count; ++i)
             if (m_clients[i].address.sin_addr.s_addr == sender)
-                m_clients[i].last_seen = m_now;
+                m_clients[i].last_seen = m_real_now;
     } else if (m_status == NET_STATUS_CLIENT && m_server.address.sin_addr.s_addr == sender)
-        m_server.last_seen = m_now;
+        m_server.last_seen = m_real_now;
 }
 
 bool net_manager::waiting_from(uint32_t sender)
@@ -554,26 +557,19 @@ bool net_manager::waiting_from(uint32_t sender)
 bool net_manager::overdue(const net_host_entry &peer)
 {
     // The tick takes one datagram; the peer's may wait behind others after a long frame.
-    return m_now - peer.last_seen > NET_PEER_TIMEOUT && !waiting_from(peer.address.sin_addr.s_addr);
+    return m_real_now - peer.last_seen > NET_PEER_TIMEOUT && !waiting_from(peer.address.sin_addr.s_addr);
 }
 
 void net_manager::drop_lost_peers()
 {
     if (m_status == NET_STATUS_SERVER) {
+        char why[64];
+        std::snprintf(why, sizeof why, "nothing heard for %.0f s", NET_PEER_TIMEOUT);
         for (int i = 0; i < m_client_count;) {
-            if (!overdue(m_clients[i])) {
+            if (overdue(m_clients[i]))
+                drop_client(m_clients[i].address.sin_addr.s_addr, why);
+            else
                 ++i;
-                continue;
-            }
-            int32_t address = (int32_t)m_clients[i].address.sin_addr.s_addr;
-            print_message("LAN client %s lost: nothing heard for %.0f s\n", dotted((uint32_t)address).c_str(),
-                          NET_PEER_TIMEOUT);
-            for (int j = i + 1; j < m_client_count; ++j)
-                m_clients[j - 1] = m_clients[j];
-            --m_client_count;
-            // Its seats become computer players and the game goes on from where it stands.
-            abstract_c::root()->message(MSG_VAR(replace_lost_players), 0, this, MSG_ARG((void *)&address),
-                                        MSG_ARGS_END);
         }
     } else if (m_status == NET_STATUS_CLIENT && m_server.address.sin_addr.s_addr != 0 && overdue(m_server)) {
         print_message("LAN server %s lost: nothing heard for %.0f s\n", dotted(m_server.address.sin_addr.s_addr).c_str(),
@@ -584,6 +580,22 @@ void net_manager::drop_lost_peers()
         std::memset(&m_server, 0, sizeof m_server);
         m_join_target = 0;
         abstract_c::root()->message(MSG_VAR(server_lost), 0, this, MSG_ARGS_END);
+    }
+}
+
+void net_manager::drop_client(uint32_t address, const char *why)
+{
+    for (int i = 0; i < m_client_count; ++i) {
+        if (m_clients[i].address.sin_addr.s_addr != address)
+            continue;
+        print_message("LAN client %s lost: %s\n", dotted(address).c_str(), why);
+        for (int j = i + 1; j < m_client_count; ++j)
+            m_clients[j - 1] = m_clients[j];
+        --m_client_count;
+        // Its seats become computer players and the game goes on from where it stands.
+        int32_t lost = (int32_t)address;
+        abstract_c::root()->message(MSG_VAR(replace_lost_players), 0, this, MSG_ARG((void *)&lost), MSG_ARGS_END);
+        return;
     }
 }
 
@@ -627,7 +639,7 @@ void net_manager::handle_join(const SOCKADDR_IN &from)
     net_host_entry &e = m_clients[m_client_count++];
     std::memset(&e, 0, sizeof e);
     e.address = from;
-    e.last_seen = m_now;
+    e.last_seen = m_real_now;
     np_session_joined joined = np_session_joined_new();
     int32_t address = (int32_t)from.sin_addr.s_addr;
     joined.address = address;
@@ -658,7 +670,7 @@ void net_manager::handle_session_joined(const char *data, const SOCKADDR_IN &fro
             std::memset(&m_server, 0, sizeof m_server);
             m_server.address = from;
         }
-        m_server.last_seen = m_now;
+        m_server.last_seen = m_real_now;
     }
     // The seats first: the set-up screen that the connection opens picks this PC's own seat.
     session_info session = joined.session;

@@ -34,7 +34,8 @@
 // counted, and one line at most every NET_REFUSAL_REPORT_PERIOD seconds says how many; senders
 // past the first NET_REFUSAL_SENDERS share one kind.
 //
-// Lost peers, by this PC's common time: any datagram from a session member that its role takes
+// Lost peers, by real time (real_seconds: a program that a loaded machine stalls, or that runs on
+// the test clock, loses nobody by it; the host list and the pings keep the common time): any datagram from a session member that its role takes
 // (repeats included) shows it alive, also one still waiting unread when its time is up (a
 // stalled frame leaves many datagrams queued and the tick takes one; the first
 // NET_LOOK_AHEAD_DATAGRAMS waiting are looked at). A server drops a client silent for more than
@@ -114,6 +115,7 @@ struct net_host_entry
 {
     SOCKADDR_IN address;
     char name[NET_NAME_SIZE];
+    // The host list's: common time; a client's and the server's: real time (real_seconds).
     double last_seen;
 };
 
@@ -135,6 +137,11 @@ public:
     void send_net_message(const void *packet);
     // The packet to every client of the session, not to this PC; nothing but on a server.
     void send_to_clients(const void *packet);
+    // Server: the client at the short address is lost as if it had fallen silent (logged "LAN
+    // client <address> lost: <why>", dropped from the list, replace_lost_players to the root);
+    // nothing for an address that is no client. It hears nothing more from this PC and, after
+    // NET_PEER_TIMEOUT, leaves the session as after a lost server.
+    void drop_client(uint32_t address, const char *why);
     void set_announce_address(const char *address);
 
     int status() const { return m_status; }
@@ -226,8 +233,10 @@ private:
     std::unique_ptr<last_datagram[]> m_last;
     int m_last_count;
     int m_last_next;
-    // The common time of the tick or packet being handled.
+    // The common time of the tick or packet being handled, and the real time then (the peers'
+    // silence counts in real time: a program stalled by a loaded machine has lost nobody).
     double m_now;
+    double m_real_now = 0.0;
     bool m_announce_given;
     std::vector<uint32_t> m_announce_failed;
     std::vector<refusal_s> m_refusals;

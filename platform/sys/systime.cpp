@@ -83,6 +83,21 @@ double clock_rate()
     return test_clock().rate;
 }
 
+namespace {
+double (*g_real_seconds_source)() = nullptr;
+}
+
+double real_seconds()
+{
+    if (g_real_seconds_source)
+        return g_real_seconds_source();
+    int64_t ns = 0;
+    real_now(&ns);
+    return (double)ns / (double)nanoseconds_per_second;
+}
+
+void set_real_seconds_source(double (*source)()) { g_real_seconds_source = source; }
+
 void Sleep(DWORD milliseconds)
 {
     if (milliseconds == 0) {

@@ -10,6 +10,12 @@
 // program's timing code stays as it is. Timers, movers, animations and network keep-alives all
 // read these; the sound output keeps the same pace through clock_rate(). A missing, malformed or
 // out-of-range value leaves the real clock (factor 1). The calendar time is never scaled.
+//
+// real_seconds: the monotonic real time, never scaled by the test clock, for what must not
+// depend on how fast a program runs (a peer's silence on the network: a program stalled for a
+// while by a loaded machine has not lost its peers). A test replaces its source with
+// set_real_seconds_source (nullptr gives the system's back), so that it still drives that time
+// by its own ticks.
 #pragma once
 
 #include "platform/sys/wintypes.h"
@@ -26,5 +32,9 @@ DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 // The factor of the test clock (1 for the real one).
 double clock_rate();
+// Seconds of real monotonic time (from an arbitrary start), whatever the test clock's factor.
+double real_seconds();
+// The source real_seconds reads from now on; nullptr: the system's monotonic clock.
+void set_real_seconds_source(double (*source)());
 // The local date and time, Sunday being day 0 of the week.
 void GetLocalTime(SYSTEMTIME *out);

@@ -1,11 +1,18 @@
-// A LAN game between real programs: three PCs of the network lab (each in a network namespace of
+// LAN games between real programs: three PCs of the network lab (each in a network namespace of
 // its own on the lab's bridge, no default route) each run the program on the
 // demo data under the test's X server, on the test clock; scripted players answer for the
 // humans. PC 1 creates the server, PCs 2 and 3 find it in their host lists and join, and the
-// server starts the game. In round 2 a set-up change is sent to the server from PC 2's address
+// server starts the game. Every PC that plays to the end writes the same leavers, accounts, bank
+// and winner (console.log's "Round <r>: seat <s> leaves|wins; accounts ...; bank ..." lines).
+//
+// The game with faults: in round 2 a set-up change is sent to the server from PC 2's address
 // (a ready switch of a computer seat, the datagram a client still editing its seat sends): the
 // game goes on. Once round 2's vote is over, PC 3's program is killed: the server gives its seat
 // to a computer player and the two others play the game to its winner.
+//
+// The game over a lossy network: every PC's input drops 5 % of the game's datagrams (UDP port
+// 1980), each at random on its own (an nftables rule in the PC's namespace), and all three PCs
+// play to the same winner.
 //
 // The programs know nothing of the test: where the game is comes from console.log (the studio
 // of each round, what the server logged), the window's pixels and the files it writes.
@@ -25,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,7 +86,68 @@ bool send_from_namespace_of(int pid, const void *data, size_t size, const char *
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class lan_game_display_test : public ::testing::Test
+// Runs the command in the network namespace of the process `pid`; its output, and whether it
+// exited 0.
+bool run_in_namespace_of(int pid, const std::string &command, std::string &output)
+{
+    const std::string line = "nsenter --net=/proc/" + std::to_string(pid) + "/ns/net -- " + command + " 2>&1";
+    output.clear();
+    FILE *f = popen(line.c_str(), "r");
+    if (!f)
+        return false;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        output.append(buffer, n);
+    return pclose(f) == 0;
+}
+
+// The PC's input drops `percent` % of the game's datagrams, each at random; false, with nft's
+// words in `output`, when the rule could not be made.
+bool lose_datagrams(int pid, int percent, std::string &output)
+{
+    return run_in_namespace_of(pid, "nft add table inet loss", output) &&
+           run_in_namespace_of(pid, "nft add chain inet loss in '{ type filter hook input priority 0; policy accept; }'",
+                               output) &&
+           run_in_namespace_of(pid,
+                               "nft add rule inet loss in udp dport " + std::to_string(NET_PORT) +
+                                   " numgen random mod 100 '<' " + std::to_string(percent) + " counter drop",
+                               output);
+}
+
+// The lines "Round <r>: seat <s> ...; accounts ...; bank ..." of a console.log, in order.
+std::vector<std::string> standings(const std::string &log)
+{
+    std::vector<std::string> lines;
+    for (size_t at = log.find("Round "); at != std::string::npos; at = log.find("Round ", at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if ((at == 0 || log[at - 1] == '\n') && line.find("; accounts ") != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// One game of the test: the loss on every PC's input, whether the game meets its faults (a
+// forged set-up change, a killed client), and whether a client may fall behind (a loss so heavy
+// that a packet and all its copies are lost): it must then be back in the main menu, running,
+// and the others play on.
+struct game_s
+{
+    const char *name;
+    int loss_percent;
+    bool faults;
+    bool behind_allowed;
+};
+
+// The client has left its game: it fell behind, or its server (which took it for lost) fell
+// silent.
+bool left_game(const std::string &log)
+{
+    return log.find("LAN game left: ") != std::string::npos || log.find("LAN server ") != std::string::npos;
+}
+
+class lan_game_display_test : public ::testing::TestWithParam<game_s>
 {
 protected:
     void SetUp() override
@@ -210,14 +280,20 @@ protected:
     pc_s pcs[4];
 };
 
-TEST_F(lan_game_display_test, three_pcs_play_through_a_set_up_change_and_a_lost_client_to_the_winner)
+TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
 {
     NET_LAB_OR_SKIP();
+    const game_s game = GetParam();
     const auto test_start = clock_type::now();
     lab = std::make_unique<net_lab::lab_c>();
     // The PCs' own processes only hold their namespaces while the programs run in them.
     for (int n : {SERVER, STAYS, KILLED})
         lab->start_pc(n, 0.0, 1.0, [](net_lab::pc_c &pc) { pc.run([](const std::string &) {}, {}, TEST_TIMEOUT); });
+    if (game.loss_percent > 0)
+        for (int n : {SERVER, STAYS, KILLED}) {
+            std::string output;
+            ASSERT_TRUE(lose_datagrams(lab->pid(n), game.loss_percent, output)) << "PC " << n << ": " << output;
+        }
     // The helpers' failures end only the helper: the test stops here, not at its limit.
     for (int n : {SERVER, STAYS, KILLED})
         start_program(n);
@@ -240,10 +316,21 @@ TEST_F(lan_game_display_test, three_pcs_play_through_a_set_up_change_and_a_lost_
         ASSERT_NE(pcs[n].program->wait_log("Location 'studio'", 60), std::string::npos) << pcs[n].program->log();
 
     bool injected = false, killed = false;
+    std::vector<int> to_the_end = game.faults ? std::vector<int>{SERVER, STAYS} : std::vector<int>{SERVER, STAYS, KILLED};
+    const auto all_finished = [&] {
+        if (game.behind_allowed)
+            for (int n : {STAYS, KILLED})
+                if (left_game(pcs[n].program->log()))
+                    to_the_end.erase(std::remove(to_the_end.begin(), to_the_end.end(), n), to_the_end.end());
+        for (int n : to_the_end)
+            if (!finished(n))
+                return false;
+        return true;
+    };
     const auto begin = clock_type::now();
     const auto end = test_start + std::chrono::duration<double>(TEST_LIMIT);
     int pictures = 0;
-    while (!(finished(SERVER) && finished(STAYS))) {
+    while (!all_finished()) {
         // With LAN_GAME_SHOTS, every PC's window every 15 s.
         const double seconds = std::chrono::duration<double>(clock_type::now() - begin).count();
         if (seconds >= 15.0 * pictures) {
@@ -266,9 +353,10 @@ TEST_F(lan_game_display_test, three_pcs_play_through_a_set_up_change_and_a_lost_
                                           << pcs[SERVER].program->log();
         const std::string server_log = pcs[SERVER].program->log();
         // A peer lost before the kill can only be a false loss (a stalled program on a loaded
-        // machine): the game cannot reach its winner, and waiting for the limit tells nothing more.
+        // machine, or a datagram loss taken for a lost PC): the game cannot reach its winner on
+        // every PC, and waiting for the limit tells nothing more.
         for (int n : {STAYS, KILLED}) {
-            if (n == KILLED && killed)
+            if ((n == KILLED && killed) || game.behind_allowed)
                 continue;
             ASSERT_EQ(server_log.find("LAN client " + net_lab::pc_address(n) + " lost"), std::string::npos)
                 << "PC " << n << " lost:\n" << server_log;
@@ -276,7 +364,7 @@ TEST_F(lan_game_display_test, three_pcs_play_through_a_set_up_change_and_a_lost_
                       std::string::npos)
                 << "PC " << n << " lost the server:\n" << pcs[n].program->log();
         }
-        if (!injected && server_log.find("Location 'studio2'") != std::string::npos) {
+        if (game.faults && !injected && server_log.find("Location 'studio2'") != std::string::npos) {
             // A ready switch of computer seat 6 from PC 2, as its set-up screen sends it.
             np_change_player_info change;
             std::memset(&change, 0, sizeof change);
@@ -288,24 +376,53 @@ TEST_F(lan_game_display_test, three_pcs_play_through_a_set_up_change_and_a_lost_
                                                net_lab::pc_address(SERVER).c_str(), NET_PORT));
             injected = true;
         }
-        if (!killed && server_log.find("Location 'studio3'") != std::string::npos) {
+        if (game.faults && !killed && server_log.find("Location 'studio3'") != std::string::npos) {
             // Round 2's vote is over.
             keep_picture(KILLED, "before_the_kill");
             pcs[KILLED].program->kill();
             killed = true;
         }
     }
-    for (int n : {SERVER, STAYS})
+    std::printf("%s: the winner %.0f s after the game's start\n", game.name,
+                std::chrono::duration<double>(clock_type::now() - begin).count());
+    if (game.loss_percent > 0)
+        for (int n : {SERVER, STAYS, KILLED}) {
+            std::string output;
+            run_in_namespace_of(lab->pid(n), "nft list chain inet loss in", output);
+            const size_t counter = output.find("counter");
+            std::printf("PC %d dropped %s\n", n,
+                        counter == std::string::npos ? "?" : output.substr(counter, output.find(" drop", counter) - counter).c_str());
+        }
+    for (int n : to_the_end)
         keep_picture(n, "the_end");
     const std::string server_log = pcs[SERVER].program->log();
     const size_t round2 = server_log.find("Location 'studio2'");
-    EXPECT_NE(server_log.find("Set-up change of seat 6 refused: a game is on"), std::string::npos) << server_log;
     EXPECT_EQ(server_log.find("Location 'studio'", round2), std::string::npos) << "round 1 again:\n" << server_log;
-    EXPECT_NE(server_log.find("LAN client " + net_lab::pc_address(KILLED) + " lost"), std::string::npos) << server_log;
-    for (int n : {SERVER, STAYS}) {
+    if (game.faults) {
+        EXPECT_NE(server_log.find("Set-up change of seat 6 refused: a game is on"), std::string::npos) << server_log;
+        EXPECT_NE(server_log.find("LAN client " + net_lab::pc_address(KILLED) + " lost"), std::string::npos)
+            << server_log;
+    }
+    // A client that left is in the main menu and runs.
+    for (int n : {STAYS, KILLED})
+        if (game.behind_allowed && left_game(pcs[n].program->log())) {
+            const std::string log = pcs[n].program->log();
+            const size_t left = std::min(log.find("LAN game left: "), log.find("LAN server "));
+            std::printf("PC %d left: %s\n", n, log.substr(left, log.find('\n', left) - left).c_str());
+            EXPECT_NE(log.find("Location 'menu_space'", left), std::string::npos) << log;
+            EXPECT_TRUE(pcs[n].program->running()) << log;
+        }
+    // Six players leave, one a round, and the final's winner: the same on every PC.
+    const std::vector<std::string> server_standings = standings(server_log);
+    EXPECT_EQ(server_standings.size(), 7u) << server_log;
+    if (!server_standings.empty()) {
+        EXPECT_NE(server_standings.back().find(" wins;"), std::string::npos) << server_log;
+    }
+    for (int n : to_the_end) {
         SCOPED_TRACE(n);
+        EXPECT_EQ(standings(pcs[n].program->log()), server_standings) << pcs[n].program->log();
         // History: the final's winner, with his score on the PC whose human won (then also in
-        // Hiscore), with 0 on the other.
+        // Hiscore), with 0 on the others.
         const fs::path store = pcs[n].dir / "config" / "Varnholt" / "Telvoran";
         const std::vector<program_driver::score_entry> history =
             program_driver::read_score_table((store / "History").string());
@@ -319,5 +436,11 @@ TEST_F(lan_game_display_test, three_pcs_play_through_a_set_up_change_and_a_lost_
         EXPECT_EQ(pcs[n].program->log().find("xception"), std::string::npos) << pcs[n].program->log();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(lan, lan_game_display_test,
+                         // The third is played by hand (too slow for CI beside the others).
+                         ::testing::Values(game_s{"faults", 0, true, false}, game_s{"loss_5_percent", 5, false, false},
+                                           game_s{"loss_20_percent", 20, false, true}),
+                         [](const ::testing::TestParamInfo<game_s> &info) { return std::string(info.param.name); });
 
 } // namespace

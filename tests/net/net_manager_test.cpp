@@ -67,6 +67,19 @@ protected:
         }
         ASSERT_EQ(pc->manager->client_count(), (int)peers.size());
     }
+    // This PC joins the session the peer announces.
+    void client_of(peer_s &server)
+    {
+        start_net_client("Player");
+        server.send(announce("Studio"));
+        drain(2);
+        ASSERT_TRUE(connect_to_host(0));
+        np_session_joined joined = np_session_joined_new();
+        joined.address = (int32_t)htonl(0x7f000001u);
+        server.send(&joined);
+        drain(2);
+        ASSERT_EQ((int32_t)m().server().address.sin_addr.s_addr, server.address());
+    }
     net_manager &m() { return *pc->manager; }
 };
 } // namespace
@@ -495,6 +508,38 @@ TEST_F(net_manager_test, a_silent_peer_is_lost_after_10_s)
     EXPECT_FALSE(m().has_socket());
 }
 
+// A peer's silence counts in real time, not in the program's clock: on a test clock four times
+// faster, a peer that a loaded machine stalls for 3 real seconds (12 s of this PC's clock) is not
+// lost; more than 10 real seconds of silence still lose it.
+TEST_F(net_manager_test, a_peer_stalled_for_seconds_is_not_lost_on_a_faster_clock)
+{
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "server" : "client");
+        peer_s peer(2);
+        if (server)
+            server_with_clients({&peer});
+        else {
+            ASSERT_NO_FATAL_FAILURE(client_of(peer));
+        }
+        pc->game->m_log.clear();
+        const auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                pc->stall(0.5f, 0.125);
+        };
+        frames(24);
+        EXPECT_EQ(pc->game->log(), "");
+        peer.send(keep_alive("peer"));
+        frames(80);
+        EXPECT_EQ(pc->game->log(), "") << "10 real seconds";
+        EXPECT_EQ(m().status(), server ? NET_STATUS_SERVER : NET_STATUS_CLIENT);
+        // The keep-alive may have waited a frame behind the PC's own datagrams.
+        frames(4);
+        EXPECT_EQ(pc->game->log(), server ? "replace_lost_players(127.0.0.2)" : "server_lost");
+        m().set_net_status(NET_STATUS_NONE, "");
+        pc->tick(pc->time + 30.0f);
+    }
+}
+
 // After a long frame many datagrams wait and the tick takes one accepted datagram: a peer whose
 // datagrams wait behind others' when its 10 s are up is not lost, whether the server waits for a
 // client (behind another client's requests) or a client for its server (behind announcements
@@ -527,15 +572,7 @@ TEST_F(net_manager_test, a_peer_heard_behind_others_when_its_time_is_up_is_not_l
         if (row.server) {
             server_with_clients({&other, &peer});
         } else {
-            start_net_client("Player");
-            peer.send(announce("Studio"));
-            drain(2);
-            ASSERT_TRUE(connect_to_host(0));
-            np_session_joined joined = np_session_joined_new();
-            joined.address = (int32_t)htonl(0x7f000001u);
-            peer.send(&joined);
-            drain(2);
-            ASSERT_EQ(dotted(m().server().address), "127.0.0.3");
+            ASSERT_NO_FATAL_FAILURE(client_of(peer));
         }
         pc->game->m_log.clear();
         // Three datagrams that are taken, one a tick, then the peer's.

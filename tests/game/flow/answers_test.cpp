@@ -366,4 +366,24 @@ TEST_F(served_answer_flow_test, a_step_goes_to_the_clients_with_its_copies_at_on
     EXPECT_EQ(steps_for(1), std::vector<packet_run_s>{});
 }
 
+// A client's human who does not answer the step put to him (every copy of it lost, or his PC
+// hangs though it keeps alive) would hold the game for ever: after a round's whole clock this PC
+// takes his PC for lost, a computer player answers for him and the game goes on.
+TEST_F(served_answer_flow_test, a_client_whose_human_does_not_answer_is_lost_after_a_rounds_time)
+{
+    stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
+    start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
+    ASSERT_TRUE(keep_other_until(
+        [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 60.0));
+    const int step = disp->step();
+    keep_client(CLIENT_ANSWER_LIMIT - 1.0);
+    EXPECT_EQ(manager->client_count(), 1);
+    EXPECT_EQ(disp->step(), step) << "still waiting";
+    keep_client(1.5);
+    EXPECT_EQ(manager->client_count(), 0);
+    EXPECT_EQ(+disp->seat(1).m_is_man, 0);
+    EXPECT_NE(disp->session().m_answer_state, 0) << "answered by the computer player";
+    EXPECT_TRUE(keep_other_until([&] { return disp->step() > step; }, 30.0)) << "the game goes on";
+}
+
 } // namespace

@@ -100,9 +100,25 @@ protected:
     }
     // Game time with the server alive.
     void serve(double seconds) { keep_other(seconds); }
-    // The server starts the next round; this PC is still its client.
+    // This PC is the server's client with no game on: it joins again when it has left, and the
+    // server ends a game on.
+    void no_game_on()
+    {
+        if (manager->status() != NET_STATUS_CLIENT) {
+            ASSERT_NO_FATAL_FAILURE(join_other());
+        }
+        if (disp->game_on()) {
+            np_game_stopped stop = {{sizeof stop, NP_GAME_STOPPED}, 1, 0};
+            server->send(&stop);
+            run(0.5);
+        }
+    }
+    // The server starts the next round; this PC is still its client, or joins it again when it
+    // has left it (it fell behind). A game on ends first: a round start while no player has left
+    // the round before tells a client that it has missed that player's leaving.
     void next_round_told()
     {
+        ASSERT_NO_FATAL_FAILURE(no_game_on());
         np_round_started round = {{sizeof round, NP_ROUND_STARTED}, disp->session().m_round + 1, 180.0f};
         server->send(&round);
         run(0.5);
@@ -526,6 +542,88 @@ TEST_F(client_flow_test, the_end_of_a_game_is_taken_once)
         run(0.5);
         EXPECT_EQ(heard("load_screen"), std::vector<std::string>{}) << again;
         EXPECT_EQ(stored_table(root.get(), false).size(), history.size()) << again;
+    }
+}
+
+// A client that missed every copy of something it cannot recover would part from the server's
+// accounts or seats for the rest of the game, or wait for what never comes. It tells by what
+// comes next, leaves the session as after a lost server, and the main menu says that the
+// connection is lost. What a client that missed nothing hears leaves it in the game.
+TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_the_main_menu)
+{
+    // Round 2: models 0 to 3 are slots 0, 2, 4 and 6; slots 2 and 6 are computer players.
+    const np_mark_excluded_player leaving = {{sizeof leaving, NP_MARK_EXCLUDED_PLAYER}, 6};
+    const auto leaves = [&] {
+        server->send(&leaving);
+        run(0.5);
+    };
+    const auto round_starts = [&](int round) {
+        const np_round_started start = {{sizeof start, NP_ROUND_STARTED}, round, 180.0f};
+        server->send(&start);
+        run(0.5);
+    };
+    struct case_s
+    {
+        const char *what;
+        std::function<void()> heard;
+        bool stays;
+    };
+    const case_s cases[] = {
+        {"nothing missed",
+         [&] {
+             send_question(1, true, 4, true);
+             send_answered(0, true, 1);
+             send_question(3, true, 4, false);
+             send_answered(1, false, 3);
+             leaves();
+             round_starts(3);
+             send_question(0, true, 6, true);
+         },
+         true},
+        {"a verdict: the next step", [&] { send_question(1, true, 4, true); send_question(3, true, 4, false); }, false},
+        {"a step: its verdict", [&] { send_answered(0, true, 1); }, false},
+        {"a verdict and the next step: a verdict for another player",
+         [&] {
+             send_question(1, true, 4, true);
+             send_answered(0, true, 3);
+         },
+         false},
+        {"a round's last verdict: the vote", [&] { send_question(1, true, 4, true); send_scene_command("start_vote"); },
+         false},
+        {"a round's last verdict: the next round",
+         [&] {
+             send_question(1, true, 4, true);
+             round_starts(3);
+         },
+         false},
+        {"a player's leaving: the next round",
+         [&] {
+             send_question(1, true, 4, true);
+             send_answered(0, true, 1);
+             round_starts(3);
+         },
+         false},
+        {"a round start: a step after the leaving", [&] { leaves(); send_question(1, true, 4, true); }, false},
+        {"a round start: a vote after the leaving", [&] { leaves(); send_scene_command("start_vote"); }, false},
+    };
+    listener->m_names.push_back("set_text");
+    for (const case_s &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case in a game of its own, round 2.
+        ASSERT_NO_FATAL_FAILURE(no_game_on());
+        round_starts(2);
+        ASSERT_TRUE(disp->game_on());
+        listener->take();
+        c.heard();
+        serve(0.5);
+        EXPECT_EQ(manager->status(), c.stays ? NET_STATUS_CLIENT : NET_STATUS_NONE);
+        EXPECT_EQ(disp->game_on(), c.stays);
+        if (!c.stays) {
+            const std::vector<std::string> screens = heard("load_screen");
+            EXPECT_EQ(screens.empty() ? "" : screens.back(), "load_screen(STRING:screen_main)");
+            EXPECT_EQ(heard("set_text"), std::vector<std::string>{"set_text(STRING:hint_line,STRING:\xD1\xE2\xFF\xE7\xFC \xF1 "
+                                                 "\xF1\xE5\xF0\xE2\xE5\xF0\xEE\xEC \xEF\xEE\xF2\xE5\xF0\xFF\xED\xE0)"});
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include "game/universal_delay.h"
 #include "kernel/object_pointer.h"
 #include "platform/registry/winreg.h"
+#include "platform/sys/systime.h"
 #include "scores/score_tables.h"
 
 #include <filesystem>
@@ -144,6 +145,9 @@ protected:
         std::filesystem::create_directory(m_dir.path() / "registry");
         reg_set_root((m_dir.path() / "registry").c_str());
         disp_tree_test::SetUp();
+        // The real time a peer's silence is counted in passes as the game's does here.
+        s_now = &m_now;
+        set_real_seconds_source([] { return *s_now; });
         fill_store(12);
         make_disp();
         stand = new pc_stand_c(root.get());
@@ -159,9 +163,12 @@ protected:
     {
         disp_tree_test::TearDown();
         root.reset();
+        set_real_seconds_source(nullptr);
         reg_set_root(nullptr);
         std::filesystem::current_path(m_old_dir);
     }
+
+    static inline const double *s_now = nullptr;
 
     // Ticks of `frame` seconds of game time until `seconds` have passed.
     void run(double seconds, double frame = 0.25)

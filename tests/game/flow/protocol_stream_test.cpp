@@ -60,8 +60,8 @@ enum scenario_e {
     VOTE_TO_NEXT_ROUND,
     // Server: the final decides the game.
     FINAL_DECIDED,
-    // Client: the server's question to this PC's human is answered, and the vote the server
-    // opens is cast; the server answers neither.
+    // Client: the server's question to this PC's human is answered and judged, and the vote the
+    // server opens is cast, which the server does not confirm.
     ANSWER_AND_VOTE,
 };
 
@@ -154,6 +154,14 @@ protected:
             std::strcpy(q.menu, "Q_A_B_C_D");
             other->send(&q);
             keep_other(6.0);
+            // Its verdict, after the answer's copies have gone: a vote while the step before has
+            // no verdict would tell this PC that it missed that verdict.
+            np_question_answered verdict = np_question_answered_new();
+            verdict.item = 2;
+            verdict.model_nmb = q.model_nmb;
+            verdict.random = 0;
+            other->send(&verdict);
+            keep_other(1.0);
             np_scene_command vote;
             std::memset(&vote, 0, sizeof vote);
             vote.header = {sizeof vote, NP_SCENE_COMMAND};

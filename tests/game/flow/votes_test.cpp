@@ -168,4 +168,22 @@ TEST_F(served_vote_flow_test, a_clients_vote_heard_again_is_counted_once_and_the
     EXPECT_EQ(heard("on_round_started"), strings{"on_round_started(INT:3,FLOAT:180)"});
 }
 
+// A client's human who does not vote (the vote's start and every copy lost, or his PC hangs
+// though it keeps alive) would hold the vote open for ever: after a round's whole clock this PC
+// takes his PC for lost, a computer player votes for him and the vote ends.
+TEST_F(served_vote_flow_test, a_client_whose_human_does_not_vote_is_lost_after_a_rounds_time)
+{
+    start_vote();
+    // This PC's human votes.
+    send("send_vote_message", MSG_ARG(0), MSG_ARG(disp->model_nmb_of_slot(5)));
+    ASSERT_EQ(+disp->seat(0).m_vote_target, 5);
+    keep_client(CLIENT_ANSWER_LIMIT - 1.0);
+    EXPECT_EQ(manager->client_count(), 1);
+    EXPECT_EQ(announced(), strings{}) << "still waiting";
+    keep_client(1.5);
+    EXPECT_EQ(manager->client_count(), 0);
+    EXPECT_EQ(+disp->seat(1).m_is_man, 0);
+    EXPECT_EQ(announced().size(), 1u) << "the vote ends";
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "game/player_info.h"
 #include "kernel/root.h"
 #include "net/net_manager.h"
+#include "platform/sys/systime.h"
 #include "tests/net/lab/net_lab.h"
 
 class game_stub_c : public abstract_c
@@ -77,22 +78,40 @@ template <class G> struct pc_tree_s
     G *game = new G(root.get());
     net_manager *manager = new net_manager(root.get(), nullptr);
     float time = 0.0f;
+    // The real time the manager reads (real_seconds): it passes as the ticks' time does, unless a
+    // test stalls the program (stall) or runs it on a faster clock.
+    static inline double s_real = 1000.0;
 
+    pc_tree_s() { set_real_seconds_source([] { return s_real; }); }
     // One tick at the given time, then the collection of dead objects.
     void tick(float at)
     {
-        time = at;
-        root->message(MSG_VAR(tick), 0, nullptr, MSG_ARG(at), MSG_ARG(0.01f), MSG_ARGS_END);
-        root->collect_dead_children();
+        s_real += at - time;
+        tick_at(at);
     }
     void ticks(int n, float step = 0.0f)
     {
         for (int i = 0; i < n; ++i)
             tick(time + step);
     }
+    // One tick `game` seconds of the program's clock after the last, `real` real seconds later.
+    void stall(float game, double real)
+    {
+        s_real += real;
+        tick_at(time + game);
+    }
     ~pc_tree_s()
     {
         root->shutdown_tree();
+        set_real_seconds_source(nullptr);
+    }
+
+private:
+    void tick_at(float at)
+    {
+        time = at;
+        root->message(MSG_VAR(tick), 0, nullptr, MSG_ARG(at), MSG_ARG(0.01f), MSG_ARGS_END);
+        root->collect_dead_children();
     }
 };
 typedef pc_tree_s<game_stub_c> manager_tree_s;

@@ -89,11 +89,13 @@ void check_clock_runs_by(double rate)
     const auto r0 = real::now();
     QueryPerformanceCounter(&before);
     const DWORD ticks_before = GetTickCount();
+    const double real_before = real_seconds();
     const auto r1 = real::now();
     Sleep(400);
     const auto r2 = real::now();
     QueryPerformanceCounter(&after);
     const DWORD ticks_after = GetTickCount();
+    const double real_after = real_seconds();
     const auto r3 = real::now();
     // The clock's time between two readings lies between the factor times the real time that
     // surely passed between them and the factor times the real time around them.
@@ -102,19 +104,40 @@ void check_clock_runs_by(double rate)
     const double counted = double(after - before) / double(frequency);
     const double ticked = double(DWORD(ticks_after - ticks_before)) / 1000.0;
     const double slept = std::chrono::duration<double>(r2 - r1).count();
+    // The real time is never scaled.
+    const double really = real_after - real_before;
     const bool ok = counted >= least - 1e-6 && counted <= most + 1e-6 && ticked >= least - 0.002 &&
-                    ticked <= most + 0.002 && slept >= 0.4 / rate - 0.001 && counted >= 0.4 - 0.001;
+                    ticked <= most + 0.002 && slept >= 0.4 / rate - 0.001 && counted >= 0.4 - 0.001 &&
+                    really >= slept - 1e-6 && really <= most / rate + 1e-6;
     if (!ok)
-        std::fprintf(stderr, "counted %g ticked %g, expected between %g and %g; slept %g s\n", counted, ticked, least,
-                     most, slept);
+        std::fprintf(stderr, "counted %g ticked %g, expected between %g and %g; slept %g s, real %g s\n", counted,
+                     ticked, least, most, slept, really);
     std::exit(ok ? 0 : 1);
 }
 
 } // namespace
 
+// A test drives the real time by its own source; without one it is the system's again.
+TEST(systime, real_seconds_come_from_the_source_a_test_gives)
+{
+    static double given = 0;
+    given = 12345.5;
+    set_real_seconds_source([] { return given; });
+    EXPECT_EQ(real_seconds(), 12345.5);
+    given = 12350.0;
+    EXPECT_EQ(real_seconds(), 12350.0);
+    set_real_seconds_source(nullptr);
+    const double a = real_seconds();
+    Sleep(20);
+    const double b = real_seconds();
+    EXPECT_GE(b - a, 0.019);
+    EXPECT_LT(b - a, 5.0);
+}
+
 // The test clock, each factor in a fresh process (the factor is read once): the counter and the
 // tick count advance by the factor times the real time that passed between the readings, Sleep
-// takes its milliseconds of that clock; a value that is no factor leaves the real clock.
+// takes its milliseconds of that clock, the real seconds by the real time alone; a value that is
+// no factor leaves the real clock.
 TEST(systime, test_clock_runs_by_its_factor)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
