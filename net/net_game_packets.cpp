@@ -66,7 +66,7 @@ void net_manager::send_to_clients(const void *packet)
     ENGINE_ASSERT(net_packet_length_ok(packet));
     if (m_status == NET_STATUS_SERVER)
         for (int i = 0; i < m_client_count; ++i)
-            send_with_copies(packet, m_clients[i].address);
+            send_with_copies(packet, m_clients[i]);
 }
 
 void send_net_to_clients(const void *packet)

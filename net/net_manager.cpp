@@ -204,10 +204,7 @@ void net_manager::send_next_ping()
 {
     if (m_status == NET_STATUS_SERVER && !m_announce_stop)
         announce();
-    np_keep_alive alive;
-    std::memset(&alive, 0, sizeof alive);
-    alive.header = {sizeof alive, NP_KEEP_ALIVE};
-    copy_name(alive.host_name, m_host_name);
+    const np_keep_alive alive = keep_alive();
     if (m_status == NET_STATUS_SERVER)
         send_session_message(&alive);
     else if (m_status == NET_STATUS_CLIENT)
@@ -257,12 +254,31 @@ int net_manager::send_to(const void *packet, const SOCKADDR_IN &to)
     return m_socket->sendto(packet, h.length, &to);
 }
 
-void net_manager::send_with_copies(const void *packet, const SOCKADDR_IN &to)
+np_keep_alive net_manager::keep_alive() const
 {
+    np_keep_alive alive;
+    std::memset(&alive, 0, sizeof alive);
+    alive.header = {sizeof alive, NP_KEEP_ALIVE};
+    copy_name(alive.host_name, m_host_name);
+    return alive;
+}
+
+void net_manager::send_with_copies(const void *packet, net_host_entry &to)
+{
+    net_packet_header h;
+    std::memcpy(&h, packet, sizeof h);
+    // A receiver that compares the last type it took drops a second packet of that type, though
+    // it says something new (two votes confirmed in a row): a keep-alive between lets it pass.
+    const bool never_dropped = h.type >= NP_CHANGE_PLAYER_INFO && h.type <= NP_PLAYER_INFO_UPDATED;
+    if (!never_dropped && h.type != NP_KEEP_ALIVE && h.type == to.last_sent_type) {
+        const np_keep_alive alive = keep_alive();
+        send_to(&alive, to.address);
+    }
     // Back to back: nothing else of ours reaches that peer between the original and its copies,
-    // or a receiver that compares the last type it took would act on a copy again.
+    // or that receiver would act on a copy again.
     for (int n = net_packet_copies(packet); n >= 0; --n)
-        send_to(packet, to);
+        send_to(packet, to.address);
+    to.last_sent_type = h.type;
 }
 
 int net_packet_copies(const void *packet)
@@ -313,7 +329,7 @@ void net_manager::send_net_message(const void *packet)
     if (m_status == NET_STATUS_CLIENT) {
         // Before a type 5 has named the server there is nobody to send to.
         if (m_server.address.sin_addr.s_addr != 0)
-            send_with_copies(packet, m_server.address);
+            send_with_copies(packet, m_server);
     } else
         net_receive_loop(packet);
 }

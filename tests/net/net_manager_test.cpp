@@ -411,6 +411,39 @@ TEST_F(net_manager_test, bad_datagrams_change_nothing)
     }
 }
 
+// Two packets of one type in a row, that say different things (two votes confirmed at once): a
+// receiver whose repeat filter compares the last type it took would drop the second with its
+// copies. A keep-alive goes between them; a packet of another type, or one the filter never
+// drops, goes without one.
+TEST_F(net_manager_test, a_keep_alive_goes_between_two_packets_of_one_type)
+{
+    peer_s a(2);
+    server_with_clients({&a});
+    a.received();
+    np_vote_confirmed first = np_vote_confirmed_new(), second = np_vote_confirmed_new();
+    first.target = second.target = 4;
+    first.voter = 1;
+    second.voter = 2;
+    np_mark_excluded_player leaving = np_mark_excluded_player_new();
+    leaving.slot = 4;
+    send_net_to_clients(&first);
+    send_net_to_clients(&second);
+    send_net_to_clients(&leaving);
+    std::vector<int> types;
+    for (const bytes_t &d : a.received())
+        types.push_back(type_of(d));
+    const int c = NP_VOTE_CONFIRMED, k = NP_KEEP_ALIVE, x = NP_MARK_EXCLUDED_PLAYER;
+    EXPECT_EQ(types, (std::vector<int>{c, c, c, c, k, c, c, c, c, x, x, x, x}));
+
+    a.received();
+    np_player_info_updated seat;
+    std::memset(&seat, 0, sizeof seat);
+    seat.header = {sizeof seat, NP_PLAYER_INFO_UPDATED};
+    send_net_to_clients(&seat);
+    send_net_to_clients(&seat);
+    EXPECT_EQ(a.received().size(), 2u) << "types 3 to 6 pass every repeat filter";
+}
+
 // A client takes its session only from the host it asked to join, and from then on that host
 // is its server, even when the host has left the list meanwhile.
 TEST_F(net_manager_test, a_client_joins_the_host_it_asked)

@@ -676,6 +676,10 @@ TEST_F(receive_loop_test, a_packet_the_game_relies_on_goes_to_every_client_with_
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
+        // As a ping would: a packet of the type sent last goes after a keep-alive of its own.
+        send_session_message(valid_packet(NP_KEEP_ALIVE).data());
+        a.received();
+        b.received();
         send_session_message(row.packet.data());
         for (peer_s *peer : {&a, &b})
             EXPECT_EQ(peer->received(), std::vector<bytes_t>((size_t)row.sends, row.packet));
