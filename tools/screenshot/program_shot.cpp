@@ -42,13 +42,20 @@ long window_pid(Display *display, Window w)
 
 Window find_window_of(Display *display, pid_t pid)
 {
+    // The program makes hidden windows of its own for a moment (the driver's probe) and may
+    // destroy any of them between two of these requests: only a shown one is its window, and a
+    // window gone on the way is skipped, not the end of this process.
+    x_errors_c errors;
     Window root = DefaultRootWindow(display), parent, *children = nullptr;
     unsigned int count = 0;
     Window found = 0;
     if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; ++i)
-            if (window_pid(display, children[i]) == pid)
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes wa;
+            if (window_pid(display, children[i]) == pid && XGetWindowAttributes(display, children[i], &wa) &&
+                wa.map_state == IsViewable)
                 found = children[i];
+        }
         XFree(children);
     }
     return found;
@@ -63,8 +70,9 @@ void send_close(Display *display, Window w)
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
     ev.xclient.data.l[1] = CurrentTime;
+    x_errors_c errors;
     XSendEvent(display, w, False, NoEventMask, &ev);
-    XFlush(display);
+    XSync(display, False);
 }
 
 namespace {
@@ -87,6 +95,7 @@ template <class E> void place(E &e, Display *display, Window w, int x, int y)
 
 void send_pointer(Display *display, Window w, int x, int y, int button_change)
 {
+    x_errors_c errors;
     XEvent ev{};
     if (button_change == 0) {
         ev.xmotion.type = MotionNotify;
@@ -99,22 +108,24 @@ void send_pointer(Display *display, Window w, int x, int y, int button_change)
         ev.xbutton.state = button_change > 0 ? 0 : Button1Mask;
         XSendEvent(display, w, False, button_change > 0 ? ButtonPressMask : ButtonReleaseMask, &ev);
     }
-    XFlush(display);
+    XSync(display, False);
 }
 
 void send_crossing(Display *display, Window w, int x, int y, bool enter)
 {
+    x_errors_c errors;
     XEvent ev{};
     ev.xcrossing.type = enter ? EnterNotify : LeaveNotify;
     place(ev.xcrossing, display, w, x, y);
     ev.xcrossing.mode = NotifyNormal;
     ev.xcrossing.detail = NotifyAncestor;
     XSendEvent(display, w, False, enter ? EnterWindowMask : LeaveWindowMask, &ev);
-    XFlush(display);
+    XSync(display, False);
 }
 
 void send_key(Display *display, Window w, KeySym key, bool down)
 {
+    x_errors_c errors;
     XEvent ev{};
     ev.xkey.type = down ? KeyPress : KeyRelease;
     ev.xkey.display = display;
@@ -123,7 +134,7 @@ void send_key(Display *display, Window w, KeySym key, bool down)
     ev.xkey.keycode = XKeysymToKeycode(display, key);
     ev.xkey.same_screen = True;
     XSendEvent(display, w, False, down ? KeyPressMask : KeyReleaseMask, &ev);
-    XFlush(display);
+    XSync(display, False);
 }
 
 bool wait_exit(pid_t pid, int &status, std::chrono::seconds limit)

@@ -22,8 +22,11 @@ namespace program_shot {
 // replaces the variables it inherits. The process id, or -1.
 pid_t start(const std::string &program, const std::vector<std::string> &args, const std::string &directory,
             const std::vector<std::string> &environment = {});
-// The top-level window that the process announced as its own, or 0.
+// The shown top-level window that the process announced as its own, or 0 (its hidden ones,
+// such as the driver's probe, are never the one).
 Window find_window_of(Display *display, pid_t pid);
+// The senders below give up quietly when the window is gone by the time the event reaches the
+// server: the program may have ended or replaced it.
 // A close request as a window manager's close button sends it (WM_DELETE_WINDOW).
 void send_close(Display *display, Window w);
 // Input as the X server delivers it to the window (events sent to it, the pointer itself stays):

@@ -91,6 +91,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, m_dir.c_str());
         posix_spawn_file_actions_addopen(&actions, 2, m_errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // Not the test's own output: a test process that dies would leave its runner waiting on
+        // the pipe for as long as the program runs.
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, env.data());
         posix_spawn_file_actions_destroy(&actions);
         return spawned == 0 ? "" : "could not start " + program;
@@ -162,7 +165,7 @@ public:
     }
 
     std::string log() const { return read_file(m_dir / "console.log"); }
-    Window window() const { return m_window; }
+    pid_t pid() const { return m_pid; }
 
 private:
     fs::path m_dir;
@@ -182,9 +185,13 @@ TEST(program_display, closing_the_window_ends_the_program_in_order)
     ASSERT_EQ(error, "");
     error = run.wait_window(display);
     ASSERT_EQ(error, "");
-    // Let the program run a few ticks, then close as the window manager would.
+    // The device made, the program runs a few ticks; then it is closed as the window manager
+    // would, on the window it shows by then.
+    ASSERT_TRUE(run.wait_log("Direct3D succesfully initialized.\n")) << "the device was not made:\n" << run.log();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    send_close(display, run.window());
+    const Window shown = find_window_of(display, run.pid());
+    ASSERT_NE(shown, 0u) << run.log();
+    send_close(display, shown);
     const bool ended = run.wait_end();
     XCloseDisplay(display);
     ASSERT_TRUE(ended) << "the program did not end after its window was closed:\n" << run.log();

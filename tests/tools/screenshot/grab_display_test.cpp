@@ -1,10 +1,14 @@
 // Reading a window's pixels from the X server of the test run: a window that is not shown yet,
 // or is gone, is a failure that says why, never the end of the test's process (Xlib's default
-// answer to the X error that such a request gets).
+// answer to the X error that such a request gets). Finding a program's window and sending it
+// input meet the same windows.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
 
 // Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
 #include "tools/screenshot/program_shot.h"
@@ -82,6 +86,29 @@ TEST_F(grab_display_test, a_window_gone_is_an_x_error_reported_not_an_exit)
     XMapWindow(display, window);
     XSync(display, False);
     EXPECT_NE(errors.text().find("BadWindow"), std::string::npos) << errors.text();
+}
+
+// A program makes hidden windows for a moment (its driver's probe) and destroys them: the window
+// found for it is the one it shows, and input sent to a window gone meanwhile is lost, not the
+// end of the process that sent it.
+TEST_F(grab_display_test, a_programs_window_is_its_shown_one_and_input_to_a_gone_window_is_lost_quietly)
+{
+    const pid_t owner = 0x7ffffff0; // no process of the test run
+    const unsigned long pid_value = (unsigned long)owner;
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pid_value), 1);
+    XSync(display, False);
+    EXPECT_EQ(program_shot::find_window_of(display, owner), 0u) << "a hidden window was taken for the program's";
+    ASSERT_TRUE(show());
+    EXPECT_EQ(program_shot::find_window_of(display, owner), window);
+
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    program_shot::send_close(display, window);
+    program_shot::send_key(display, window, XK_space, true);
+    program_shot::send_pointer(display, window, 5, 5, 1);
+    program_shot::send_crossing(display, window, 5, 5, true);
+    EXPECT_EQ(program_shot::find_window_of(display, owner), 0u);
 }
 
 } // namespace
