@@ -87,6 +87,20 @@ picture lamp(uint32_t face, uint32_t core)
     return p;
 }
 
+// The open trap from above: a shaft going dark towards its bottom, a rim of light.
+picture trap()
+{
+    picture p(64, 64, 0x000000);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float r = std::hypot(x + 0.5f - 32.0f, y + 0.5f - 32.0f) / 32.0f;
+            const float wall = std::clamp((r - 0.35f) / 0.5f, 0.0f, 1.0f);
+            p.set(x, y, rgb_of(0.03f + 0.22f * wall * wall, 0.03f + 0.1f * wall * wall, 0.04f + 0.1f * wall * wall));
+            blend(p, x, y, 0xFFD0B0, line((r - 0.93f) * 32.0f, 2.5f));
+        }
+    return p;
+}
+
 picture floor_pattern()
 {
     constexpr int N = 512;
@@ -225,6 +239,7 @@ std::vector<ui_texture> make_set_textures(const std::string &font_file)
         {"models/lamp_white/lamp", 24, lamp(0xC8D0E8, 0xFFFFFF)},
         {"models/lamp_green/lamp", 24, lamp(0x10B030, 0xC0FFC0)},
         {"models/lamp_red/lamp", 24, lamp(0xC01010, 0xFFC0B0)},
+        {"models/trap/trap", 24, trap()},
         {"models/studio/floor", 24, floor_pattern()},
         {"models/backdrop/backdrop", 24, backdrop_panel()},
         {"models/show_screen/screen", 24, screen(font_file)},

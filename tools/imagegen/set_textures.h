@@ -7,6 +7,8 @@
 //                                 right: a rim of light, a shadow where the figure stands), the
 //                                 lectern (lower half)
 //   models/lamp_white|green|red/lamp  64 x 64: the lectern's front panel lit
+//   models/trap/trap              64 x 64: the open trap under a podium seen from above, a
+//                                 shaft going dark towards its bottom inside a rim of light
 //   models/studio/floor           512 x 512: 30 x 30 units round the centre: rings and radial
 //                                 lines of light, the seats' ring brightest
 //   models/backdrop/backdrop      128 x 256: one panel of the backdrop

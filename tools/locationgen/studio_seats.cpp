@@ -17,6 +17,12 @@ constexpr double EYE_HEIGHT = PODIUM_TOP + 2.05;
 constexpr double CLOSE_UP_DISTANCE = 2.3;
 constexpr double CLOSE_UP_OFF_AXIS = 20.0 * PI / 180.0;
 constexpr double CLOSE_UP_DROP = 0.45;
+// A player's exit: the sink starts this long after the go, lasts so long and goes so deep that
+// the top of the figure's head ends below the floor (the figure is about 2.3 tall); with the
+// camera's turn to those who stay it fits in the 8 seconds the game gives it.
+constexpr double EXIT_SINK_DELAY = 0.9;
+constexpr double EXIT_SINK_TIME = 3.0;
+constexpr double EXIT_SINK_DEPTH = 3.4;
 
 struct point {
     double x, y, z;
@@ -143,6 +149,54 @@ void sparks(std::string &out, const std::string &id, const point &at, const char
            id.c_str(), vec(at).c_str(), count, colours, rise, rise > 0 ? 3.0 : 1.0);
 }
 
+// A round's exit of seat `seat`, "pillar<i>_slideout_go". The trap under the podium opens (a
+// dark shaft with a lit rim, drawn over the floor, so that whatever goes below it is cut off at
+// its rim), the lamp goes out, red sparks fly and the sting plays; after EXIT_SINK_DELAY podium,
+// lamp panels and figure sink together, by one distance in one time, until the figure's head is
+// below the floor; the trap closes. The camera stands before him, a little off his axis, and
+// tilts down with them to the closing trap ("leave_view<i>"); then it cuts to those who stay,
+// seen from behind his empty place over the circle ("stay_view<i>").
+void leaving(std::string &out, int seat)
+{
+    const std::string n = std::to_string(seat);
+    const double turn = seat * 2.0 * PI / STUDIO_SEATS;
+    const double facing = turn + PI;
+    const point foot = on_circle(STUDIO_SEAT_RADIUS, turn, 0.0);
+    const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
+    const double sink_end = EXIT_SINK_DELAY + EXIT_SINK_TIME;
+
+    model(out, "trap" + n, foot, facing,
+          "string model_name = \"models/trap\"; int accept_shadows = 0; float shadow_size = 0; int visible = 0; int lighting = 0;");
+    append(out, "create model_revealer { string id = \"trap%d_show\"; string model_id = \"trap%d\"; float time = 0.4; };\n",
+           seat, seat);
+
+    // His whole figure and podium from the front, then down with them to the trap.
+    const view whole = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 4.0, 0.8), beside(foot, 0, 0, 1.4));
+    const view trap = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 3.4, 0.0), foot);
+    path(out, "leave" + n + "_path", "leave_view" + n, {whole, whole, trap, trap}, {EXIT_SINK_DELAY, EXIT_SINK_TIME, 0.5, 0.5});
+    // Those who stay: across the circle from behind his place, a slow push in.
+    const point across = on_circle(2.0, turn + PI, 1.0);
+    path(out, "stay" + n + "_path", "stay_view" + n,
+         {looking(on_circle(STUDIO_SEAT_RADIUS + 3.4, turn, 4.0), across),
+          looking(on_circle(STUDIO_SEAT_RADIUS + 2.4, turn, 3.6), across)},
+         {4.0, 0.5});
+
+    relay(out, "pillar" + n + "_slideout_go", 0,
+          {{"leave_view" + n, 1}, {"trap" + n + "_show", 1}, {"lamp_white" + n + "_show", 0}, {"sparks_wrong" + n, 1},
+           {"cue_out", 1}, {"sink" + n, 1}, {"trap" + n + "_close", 1}, {"stay" + n, 1}});
+    const std::vector<std::string> sinking = {"pillar" + n, "player" + n, "lamp_white" + n, "lamp_green" + n, "lamp_red" + n};
+    std::vector<std::pair<std::string, int>> movers;
+    for (const std::string &id : sinking) {
+        movers.push_back({id + "_slideout", 1});
+        const double rise = id.rfind("player", 0) == 0 ? PODIUM_TOP : 0.0;
+        interp(out, id + "_slideout", id, view{on_circle(STUDIO_SEAT_RADIUS, turn, rise - EXIT_SINK_DEPTH), 0.0, facing},
+               EXIT_SINK_TIME);
+    }
+    relay(out, "sink" + n, EXIT_SINK_DELAY, movers);
+    relay(out, "trap" + n + "_close", sink_end, {{"trap" + n + "_show", 0}});
+    relay(out, "stay" + n, sink_end + 0.5, {{"stay_view" + n, 1}});
+}
+
 } // namespace
 
 std::string studio_seat_script(int seat, seat_kind kind)
@@ -209,20 +263,7 @@ std::string studio_seat_script(int seat, seat_kind kind)
               {{"winner_push" + n, 1}, {"confetti" + n, 1}, {"lamp_green" + n + "_show", 1}, {"sparks_right" + n, 1},
                {"winner_light", 1}, {"cue_out", 1}});
     } else {
-        // Leaving: the camera turns to him from across the circle, the podium sinks out of sight,
-        // the figure with it, its lamp dark.
-        const point podium = on_circle(STUDIO_SEAT_RADIUS, turn, 1.2);
-        path(out, "leave" + n + "_path", "leave_view" + n,
-             {looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 5.0, 1.0), podium),
-              looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 4.2, 0.7), podium)},
-             {3.5, 0.5});
-        relay(out, "pillar" + n + "_slideout_go", 0,
-              {{"leave_view" + n, 1}, {"pillar" + n + "_slideout", 1}, {"player" + n + "_slideout", 1},
-               {"lamp_white" + n + "_show", 0}, {"sparks_wrong" + n, 1}, {"cue_out", 1}});
-        interp(out, "pillar" + n + "_slideout", "pillar" + n, view{on_circle(STUDIO_SEAT_RADIUS, turn, -3.4), 0.0, facing},
-               3.0);
-        interp(out, "player" + n + "_slideout", "player" + n,
-               view{on_circle(STUDIO_SEAT_RADIUS, turn, PODIUM_TOP - 3.4), 0.0, facing}, 3.0);
+        leaving(out, seat);
     }
 
     append(out, "create model_revealer { string id = \"revealer%d\"; string model_id = \"player%d\"; float time = 0.5; };\n", seat,

@@ -11,9 +11,14 @@
 //   relays "lamp_green<i>_relay" and "lamp_red<i>_relay" light one of them, the other going
 //   out, for 2.5 seconds, with sparks over the figure, "sparks_right<i>" or "sparks_wrong<i>",
 //   and the cue "cue_right" or "cue_wrong");
-//   "pillar<i>_slideout_go": in a round the camera turns to him from across the circle
-//   ("leave_view<i>") while the podium sinks into the floor with its figure, its lamp goes dark,
-//   red sparks fly and the cue "cue_out" plays; in the final it is the winner's moment instead:
+//   "pillar<i>_slideout_go": in a round his lamp goes dark, red sparks fly, the cue "cue_out"
+//   plays and the trap "trap<i>" opens in the floor under his podium (a dark shaft in a rim of
+//   light, drawn over the floor, so that what goes below it is cut off at its rim); podium,
+//   lamp panels and figure sink into it together, the figure's head below the floor within
+//   5 seconds, and the trap closes; the camera stands before him and tilts down with them
+//   ("leave_view<i>"), then cuts to those who stay, over the circle from behind his empty place
+//   ("stay_view<i>"), all within the 8 seconds before the next round; in the final it is the
+//   winner's moment instead:
 //   the camera pushes in on his face ("winner_push<i>"), confetti falls, his lamp turns green,
 //   "winner_light" comes up, "cue_out";
 //   "revealer<i>" (shows or hides the figure), "cam_player<i>" (narrows the view of the camera

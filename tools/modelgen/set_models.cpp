@@ -95,6 +95,24 @@ static_desc lamp_panel(float depth)
     return d;
 }
 
+// The trap under a podium, opened when its contestant leaves: a disc just over the floor, wider
+// than the podium with its lamp panels, mapped whole onto its texture (a dark shaft, a lit rim),
+// so that whatever sinks below it is cut off at the rim.
+static_desc trap_opening()
+{
+    static_desc d;
+    constexpr int SEGMENTS = 24;
+    constexpr float LIFT = 0.02f;
+    auto uv = [](const vec3 &p) { return vec2{0.5f + 0.5f * p.x / TRAP_RADIUS, 0.5f - 0.5f * p.y / TRAP_RADIUS}; };
+    for (int s = 0; s < SEGMENTS; ++s) {
+        const vec3 p[3] = {{0, 0, LIFT}, on_circle(TRAP_RADIUS, TURN * float(s) / SEGMENTS, LIFT),
+                           on_circle(TRAP_RADIUS, TURN * float(s + 1) / SEGMENTS, LIFT)};
+        const vec2 t[3] = {uv(p[0]), uv(p[1]), uv(p[2])};
+        add_facing_triangle(d, p, t, {0, 0, 1});
+    }
+    return d;
+}
+
 static_desc floor_disc()
 {
     static_desc d;
@@ -226,6 +244,7 @@ std::vector<set_piece> studio_set_pieces()
         {"lamp_white/lamp.geo", lamp_panel(0.02f)},
         {"lamp_green/lamp.geo", lamp_panel(0.04f)},
         {"lamp_red/lamp.geo", lamp_panel(0.04f)},
+        {"trap/trap.geo", trap_opening()},
         {"studio/floor.geo", floor_disc()},
         {"backdrop/backdrop.geo", backdrop()},
         {"show_screen/screen.geo", show_screen()},

@@ -22,6 +22,9 @@ constexpr float PODIUM_DESK = 1.95f;
 // The lectern's front face (x) and its half width (y).
 constexpr float LECTERN_FRONT = 0.8f;
 constexpr float LECTERN_HALF_WIDTH = 0.45f;
+// The radius of the trap that opens under a podium (round the podium's origin) when its
+// contestant leaves.
+constexpr float TRAP_RADIUS = 1.15f;
 
 // Appends the triangle p0 p1 p2 with texture coordinates, wound to face `normal` (which it
 // also gets as its vertices' normal).
