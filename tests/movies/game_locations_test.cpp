@@ -231,6 +231,8 @@ TEST_F(game_locations, menu_space_flies_the_camera_in_at_its_start)
 std::vector<std::string> round_ids(int shown, bool final_round)
 {
     std::vector<std::string> ids = {final_round ? "path_mover0" : "start_relay", "picker"};
+    if (!final_round)
+        ids.push_back("cue_vote"); // a vote may follow any round
     for (int m = 0; m < shown; ++m)
         for (const char *format : {"player%d", "pillar%d_slideout_go", "lamp_green%d_relay", "lamp_red%d_relay", "revealer%d",
                                    "cam_player%d", "accel_mover%d_y", "gest_press_player%d", "gest_correct_player%d",
@@ -571,6 +573,15 @@ TEST_F(game_locations, no_two_music_cues_play_at_once_from_the_menus_through_a_g
     send(MSG_VAR(activate), "start_relay", 1);
     run(5.0f);
     EXPECT_EQ(names{"sounds/bed_question"}, sounds_heard->music()) << "an introduction sent twice";
+    // The vote, opened just after the round's last answer: its own tension bed through the
+    // whole vote, and the question bed that sting would have brought back stays away.
+    send(MSG_VAR(activate), "lamp_red2_relay", 1);
+    run(0.5f);
+    send(MSG_VAR(activate), "cue_vote", 1);
+    run(0.5f);
+    EXPECT_EQ(names{"sounds/bed_vote"}, sounds_heard->music()) << "the vote's bed";
+    run(20.0f);
+    EXPECT_EQ(names{"sounds/bed_vote"}, sounds_heard->music()) << "through the vote";
     send(MSG_VAR(activate), "pillar5_slideout_go", 1);
     run(3.0f);
     EXPECT_EQ(names{}, sounds_heard->music()) << "the vote's loser leaves to his sting, not the bed";
@@ -579,10 +590,10 @@ TEST_F(game_locations, no_two_music_cues_play_at_once_from_the_menus_through_a_g
     reload(MSG_VAR(load_final_location), "final_studio");
     send(MSG_VAR(activate), "path_mover0", 1);
     run(4.0f);
-    EXPECT_EQ(names{"sounds/bed_vote"}, sounds_heard->music());
+    EXPECT_EQ(names{"sounds/bed_final"}, sounds_heard->music()) << "the duel's bed, not the vote's";
     send(MSG_VAR(activate), "lamp_green0_relay", 1);
     run(2.0f);
-    EXPECT_EQ(names{"sounds/bed_vote"}, sounds_heard->music());
+    EXPECT_EQ(names{"sounds/bed_final"}, sounds_heard->music());
     send(MSG_VAR(activate), "lamp_red1_relay", 1);
     run(0.5f);
     send(MSG_VAR(activate), "pillar0_slideout_go", 1);
@@ -598,7 +609,8 @@ TEST_F(game_locations, no_two_music_cues_play_at_once_from_the_menus_through_a_g
     EXPECT_EQ(names{}, sounds_heard->overlaps);
     EXPECT_EQ((names{"sounds/theme", "sounds/theme", "sounds/theme", "sounds/theme", "sounds/jingle",
                      "sounds/bed_question", "sounds/bed_question", "sounds/jingle", "sounds/bed_question",
-                     "sounds/jingle", "sounds/bed_vote", "sounds/bed_vote", "sounds/fanfare", "sounds/theme"}),
+                     "sounds/bed_vote", "sounds/jingle", "sounds/bed_final", "sounds/bed_final", "sounds/fanfare",
+                     "sounds/theme"}),
               sounds_heard->started);
 }
 
