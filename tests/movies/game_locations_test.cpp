@@ -5,6 +5,8 @@
 #include "movie_fixture.h"
 
 #include "scenes/camera.h"
+#include "scenes/loctn_light.h"
+#include "services/srvc_d3d.h"
 #include "services/manager_sound_files.h"
 #include "tools/locationgen/studio_seats.h"
 #include "tools/soundgen/cues.h"
@@ -476,6 +478,40 @@ TEST_F(game_locations, the_finals_winner_keeps_his_podium_lit_green_and_the_came
     EXPECT_TRUE(shown("lamp_green1"));
     const vec3 face = entity<locator_c>("player1")->get_placement().position + vec3{0, 0, 2.05f};
     EXPECT_LT((entity<locator_c>("camera")->get_placement().position - face).length(), 2.0f) << "a close-up of him";
+}
+
+// The final's spotlight reads on screen: the point lights of the final's studio light each
+// finalist's face at least three times as brightly as any other figure's, and brighter than
+// the studio's key light alone.
+TEST_F(game_locations, the_final_stands_its_two_finalists_in_a_spotlight)
+{
+    for (int slot = 0; slot < 8; ++slot)
+        game->seats.push_back({slot, slot < 2});
+    open(MSG_VAR(load_final_location), "final_studio");
+    run(0.1f);
+    std::vector<light_c *> lights;
+    for (abstract_c *c = location->first_child(); c; c = c->next_sibling())
+        if (auto *light = dynamic_cast<light_c *>(c); light && light->kind() == light_c::POINT)
+            lights.push_back(light);
+    ASSERT_FALSE(lights.empty());
+    float key = 0.0f;
+    for (abstract_c *c = location->first_child(); c; c = c->next_sibling())
+        if (auto *light = dynamic_cast<light_c *>(c); light && light->kind() == light_c::DIRECTIONAL)
+            key = std::max(key, light->color().x * 0.2126f + light->color().y * 0.7152f + light->color().z * 0.0722f);
+    float on_face[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        const vec3 face = entity<locator_c>(("player" + std::to_string(i)).c_str())->get_placement().position + vec3{0, 0, 2.05f};
+        for (const light_c *l : lights) {
+            const vec3 &c = l->color();
+            on_face[i] += (c.x * 0.2126f + c.y * 0.7152f + c.z * 0.0722f) *
+                          d3d_service_c::point_light_share((face - l->where()).length(), l->radius());
+        }
+    }
+    const float others = *std::max_element(on_face + 2, on_face + 8);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(on_face[i], 3.0f * others) << "finalist " << i << " against the brightest of the others";
+        EXPECT_GE(on_face[i], 2.0f * key) << "finalist " << i << " against the key light";
+    }
 }
 
 TEST_F(game_locations, every_location_sets_its_own_fog)
