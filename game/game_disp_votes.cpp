@@ -19,6 +19,8 @@ namespace {
 constexpr int32_t NO_SLOT = 8;
 // The final's winner is announced and stays.
 constexpr int32_t FINAL_ROUND = 7;
+// The location's entity that plays the vote's music.
+constexpr const char *VOTE_CUE = "cue_vote";
 
 np_scene_command vote_start_packet()
 {
@@ -160,6 +162,9 @@ int game_disp::handle_vote_message(const msg_c *message)
             print_message("A vote with fewer than two players in the game: no computer player votes\n");
             return 0;
         }
+        // The studio's vote cue: its tension bed in place of the question bed until the
+        // player-out sting.
+        root()->message(MSG_VAR(activate), 0, this, value_c(VOTE_CUE, value_c::STRING), MSG_ARG(1), MSG_ARGS_END);
         new vote_generator_c(this, m_session.m_players);
         return 0;
     }

@@ -71,6 +71,8 @@ public:
     int state() const { return m_state; }
     const vec3 &color() const { return m_color; }
     float radius() const { return m_radius; }
+    // The position of a point light, the direction of a directional one.
+    const vec3 &where() const { return m_where; }
     bool changing() const { return m_change_start >= 0.0f && m_change_end >= 0.0f; }
 
 private:

@@ -546,9 +546,9 @@ void d3d_service_c::apply_lights()
             d.Position = l.position;
             d.Range = 3.0f * l.radius;
             d.Falloff = 0.0f;
-            d.Attenuation0 = 1.5f;
+            d.Attenuation0 = POINT_ATTENUATION0;
             d.Attenuation1 = 0.0f;
-            d.Attenuation2 = 4.0f / (l.radius * l.radius);
+            d.Attenuation2 = POINT_ATTENUATION2 / (l.radius * l.radius);
         } else {
             d.Type = D3DLIGHT_DIRECTIONAL;
             d.Direction = l.direction;

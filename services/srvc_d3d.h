@@ -70,6 +70,13 @@ public:
     static constexpr DWORD LIT_FVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
     static constexpr DWORD UNLIT_FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
     static constexpr int MAX_LIGHTS = 8;
+    // The share of a point light of `radius` that reaches a point `distance` away: 1 / (1.5 +
+    // 4 d^2 / r^2) (Direct3D's constant and quadratic attenuation), never cut off by range.
+    static float point_light_share(float distance, float radius)
+    {
+        return 1.0f / (POINT_ATTENUATION0 + POINT_ATTENUATION2 * distance * distance / (radius * radius));
+    }
+    static constexpr float POINT_ATTENUATION0 = 1.5f, POINT_ATTENUATION2 = 4.0f;
 
     struct light_s
     {

@@ -22,6 +22,7 @@ constexpr int font_pixels = 11;
 constexpr int list_row_height = 16;
 constexpr int closed_list_height = 21;
 constexpr int line_height = font_pixels + 4;
+constexpr uint32_t list_highlight = 0x0A246A;
 
 int px_x(int dlu) { return dlu * 3 / 2; }
 int px_y(int dlu) { return dlu * 13 / 8; }
@@ -237,7 +238,8 @@ private:
                         continue;
                     const uint32_t a = g->bitmap.buffer[row * g->bitmap.pitch + col];
                     uint32_t &p = pixels[size_t(y) * width + x];
-                    p = std::max(p >> 24, a) << 24;
+                    // White under the glyph's coverage: the colour modulation inks it.
+                    p = std::max(p >> 24, a) << 24 | 0xFFFFFFu;
                 }
             }
             pen += int(g->advance.x >> 6);
@@ -296,8 +298,8 @@ public:
 
 private:
 
-    // justify: 0 left, 1 centre, 2 right; vertically centred in r.
-    void draw_text(const std::string &s, const SDL_Rect &r, int justify, bool top = false)
+    // justify: 0 left, 1 centre, 2 right; vertically centred in r (or from its top), in `ink`.
+    void draw_text(const std::string &s, const SDL_Rect &r, int justify, bool top = false, uint32_t ink = 0x000000)
     {
         const std::vector<std::string> lines = wrap(s, r.w);
         int y = top ? r.y : r.y + (r.h - int(lines.size()) * line_height) / 2;
@@ -305,6 +307,7 @@ private:
             if (const text_s *t = text(line)) {
                 const int x = justify == 0 ? r.x : justify == 1 ? r.x + (r.w - t->w) / 2 : r.x + r.w - t->w;
                 const SDL_Rect dst = {x, y, t->w, t->h};
+                SDL_SetTextureColorMod(t->texture, Uint8(ink >> 16), Uint8(ink >> 8), Uint8(ink));
                 SDL_RenderCopy(m_renderer, t->texture, nullptr, &dst);
             }
             y += line_height;
@@ -402,8 +405,10 @@ private:
     {
         for (int row = 0; row < (int)c.rows.size(); ++row) {
             const SDL_Rect r = row_rect(c, row);
-            fill(r, row == c.selection ? 0x0A246A : 0xFFFFFF);
-            draw_text(c.rows[row], {r.x + 4, r.y, r.w - 8, r.h}, 0);
+            // The selected row white on the highlight, as black on it would not read.
+            const bool selected = row == c.selection;
+            fill(r, selected ? list_highlight : 0xFFFFFF);
+            draw_text(c.rows[row], {r.x + 4, r.y, r.w - 8, r.h}, 0, false, selected ? 0xFFFFFF : 0x000000);
         }
         if (!c.rows.empty()) {
             const SDL_Rect first = row_rect(c, 0);

@@ -5,6 +5,8 @@
 #include "movie_fixture.h"
 
 #include "scenes/camera.h"
+#include "scenes/loctn_light.h"
+#include "services/srvc_d3d.h"
 #include "services/manager_sound_files.h"
 #include "tools/locationgen/studio_seats.h"
 #include "tools/soundgen/cues.h"
@@ -231,6 +233,8 @@ TEST_F(game_locations, menu_space_flies_the_camera_in_at_its_start)
 std::vector<std::string> round_ids(int shown, bool final_round)
 {
     std::vector<std::string> ids = {final_round ? "path_mover0" : "start_relay", "picker"};
+    if (!final_round)
+        ids.push_back("cue_vote"); // a vote may follow any round
     for (int m = 0; m < shown; ++m)
         for (const char *format : {"player%d", "pillar%d_slideout_go", "lamp_green%d_relay", "lamp_red%d_relay", "revealer%d",
                                    "cam_player%d", "accel_mover%d_y", "gest_press_player%d", "gest_correct_player%d",
@@ -564,6 +568,40 @@ TEST_F(game_locations, the_finals_winner_keeps_his_podium_lit_green_and_the_came
     EXPECT_LT((entity<locator_c>("camera")->get_placement().position - face).length(), 2.0f) << "a close-up of him";
 }
 
+// The final's spotlight reads on screen: the point lights of the final's studio light each
+// finalist's face at least three times as brightly as any other figure's, and brighter than
+// the studio's key light alone.
+TEST_F(game_locations, the_final_stands_its_two_finalists_in_a_spotlight)
+{
+    for (int slot = 0; slot < 8; ++slot)
+        game->seats.push_back({slot, slot < 2});
+    open(MSG_VAR(load_final_location), "final_studio");
+    run(0.1f);
+    std::vector<light_c *> lights;
+    for (abstract_c *c = location->first_child(); c; c = c->next_sibling())
+        if (auto *light = dynamic_cast<light_c *>(c); light && light->kind() == light_c::POINT)
+            lights.push_back(light);
+    ASSERT_FALSE(lights.empty());
+    float key = 0.0f;
+    for (abstract_c *c = location->first_child(); c; c = c->next_sibling())
+        if (auto *light = dynamic_cast<light_c *>(c); light && light->kind() == light_c::DIRECTIONAL)
+            key = std::max(key, light->color().x * 0.2126f + light->color().y * 0.7152f + light->color().z * 0.0722f);
+    float on_face[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        const vec3 face = entity<locator_c>(("player" + std::to_string(i)).c_str())->get_placement().position + vec3{0, 0, 2.05f};
+        for (const light_c *l : lights) {
+            const vec3 &c = l->color();
+            on_face[i] += (c.x * 0.2126f + c.y * 0.7152f + c.z * 0.0722f) *
+                          d3d_service_c::point_light_share((face - l->where()).length(), l->radius());
+        }
+    }
+    const float others = *std::max_element(on_face + 2, on_face + 8);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(on_face[i], 3.0f * others) << "finalist " << i << " against the brightest of the others";
+        EXPECT_GE(on_face[i], 2.0f * key) << "finalist " << i << " against the key light";
+    }
+}
+
 TEST_F(game_locations, every_location_sets_its_own_fog)
 {
     // The stand-in sound manager plays nothing: the set-up's copy goes without its music.
@@ -659,6 +697,15 @@ TEST_F(game_locations, no_two_music_cues_play_at_once_from_the_menus_through_a_g
     send(MSG_VAR(activate), "start_relay", 1);
     run(5.0f);
     EXPECT_EQ(names{"sounds/bed_question"}, sounds_heard->music()) << "an introduction sent twice";
+    // The vote, opened just after the round's last answer: its own tension bed through the
+    // whole vote, and the question bed that sting would have brought back stays away.
+    send(MSG_VAR(activate), "lamp_red2_relay", 1);
+    run(0.5f);
+    send(MSG_VAR(activate), "cue_vote", 1);
+    run(0.5f);
+    EXPECT_EQ(names{"sounds/bed_vote"}, sounds_heard->music()) << "the vote's bed";
+    run(20.0f);
+    EXPECT_EQ(names{"sounds/bed_vote"}, sounds_heard->music()) << "through the vote";
     send(MSG_VAR(activate), "pillar5_slideout_go", 1);
     run(3.0f);
     EXPECT_EQ(names{}, sounds_heard->music()) << "the vote's loser leaves to his sting, not the bed";
@@ -667,10 +714,10 @@ TEST_F(game_locations, no_two_music_cues_play_at_once_from_the_menus_through_a_g
     reload(MSG_VAR(load_final_location), "final_studio");
     send(MSG_VAR(activate), "path_mover0", 1);
     run(4.0f);
-    EXPECT_EQ(names{"sounds/bed_vote"}, sounds_heard->music());
+    EXPECT_EQ(names{"sounds/bed_final"}, sounds_heard->music()) << "the duel's bed, not the vote's";
     send(MSG_VAR(activate), "lamp_green0_relay", 1);
     run(2.0f);
-    EXPECT_EQ(names{"sounds/bed_vote"}, sounds_heard->music());
+    EXPECT_EQ(names{"sounds/bed_final"}, sounds_heard->music());
     send(MSG_VAR(activate), "lamp_red1_relay", 1);
     run(0.5f);
     send(MSG_VAR(activate), "pillar0_slideout_go", 1);
@@ -686,7 +733,8 @@ TEST_F(game_locations, no_two_music_cues_play_at_once_from_the_menus_through_a_g
     EXPECT_EQ(names{}, sounds_heard->overlaps);
     EXPECT_EQ((names{"sounds/theme", "sounds/theme", "sounds/theme", "sounds/theme", "sounds/jingle",
                      "sounds/bed_question", "sounds/bed_question", "sounds/jingle", "sounds/bed_question",
-                     "sounds/jingle", "sounds/bed_vote", "sounds/bed_vote", "sounds/fanfare", "sounds/theme"}),
+                     "sounds/bed_vote", "sounds/jingle", "sounds/bed_final", "sounds/bed_final", "sounds/fanfare",
+                     "sounds/theme"}),
               sounds_heard->started);
 }
 

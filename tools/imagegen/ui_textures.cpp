@@ -168,13 +168,26 @@ void add_button_textures(std::vector<ui_texture> &out)
     }
     out.push_back({"ui_menu_buttons", 24, menu});
 
-    // The player seat's small buttons, where the seat expects them in the texture.
-    picture seat(1024, 256);
-    seat.fill_rect(460, 207, 19, 36, UI_SEAT_MAN);
-    seat.fill_rect(479, 207, 28, 27, UI_SEAT_BOT);
+    // The player seat's small buttons, where the seat expects them in the texture. The man and
+    // bot buttons lie over the lower part of the seat's portrait: they are clear there and show
+    // their sign only below the portrait's frame (from seat row NAREZKA_SIGN_TOP).
+    picture seat(1024, 256, 0, 0);
+    const int man_top = 207 + NAREZKA_SIGN_TOP - 39, bot_top = 207 + NAREZKA_SIGN_TOP - 45;
+    // A man: a head over shoulders.
+    for (int y = man_top; y < 243; ++y)
+        for (int x = 460; x < 479; ++x) {
+            const int dx = x - 469, hy = y - (man_top + 3), sy = y - 243;
+            if (dx * dx + hy * hy <= 9 || (y >= man_top + 7 && dx * dx + sy * sy * 2 <= 110))
+                seat.set(x, y, UI_SEAT_MAN);
+        }
+    // A computer: a screen on a foot.
+    seat.fill_rect(483, bot_top, 20, 8, UI_SEAT_BOT);
+    seat.fill_rect(485, bot_top + 2, 16, 4, 0x202020);
+    seat.fill_rect(491, bot_top + 8, 4, 2, UI_SEAT_BOT);
+    seat.fill_rect(488, bot_top + 10, 10, 1, UI_SEAT_BOT);
     seat.fill_rect(507, 207, 33, 41, UI_SEAT_NOT_READY);
     seat.fill_rect(540, 207, 33, 41, UI_SEAT_READY);
-    out.push_back({"narezka", 24, seat});
+    out.push_back({"narezka", 32, seat});
 
     picture panel(256, 64, UI_FIELD_COLOUR, UI_FIELD_ALPHA);
     for (int x = 0; x < 256; ++x) {

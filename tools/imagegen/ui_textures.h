@@ -16,7 +16,8 @@ struct ui_texture {
 };
 
 // ui_states: 256 x 128, a 4 x 2 grid of 64 x 64 states, each in its own colour (24 bits).
-// ui_panel: 64 x 64, a light panel at alpha 128 with an opaque one-pixel border (32 bits).
+// ui_panel: 64 x 64, a dark panel at alpha UI_PANEL_ALPHA with an opaque light one-pixel border
+// (32 bits): a window's light texts read on it over whatever moves behind it.
 std::vector<ui_texture> make_ui_textures();
 
 // The settings controls' textures, which make_ui_textures adds:
@@ -45,9 +46,9 @@ constexpr uint32_t UI_HISTORY_BUTTON = 0x2080FF;
 
 // The colour (0xRRGGBB) of state (column, row) of ui_states.
 uint32_t ui_state_colour(int column, int row);
-constexpr uint32_t UI_PANEL_COLOUR = 0xE0E0FF;
-constexpr uint32_t UI_PANEL_BORDER = 0x303060;
-constexpr uint8_t UI_PANEL_ALPHA = 128;
+constexpr uint32_t UI_PANEL_COLOUR = 0x1C2A50;
+constexpr uint32_t UI_PANEL_BORDER = 0xC8D0F0;
+constexpr uint8_t UI_PANEL_ALPHA = 232;
 
 // Buttons and fields, added to the list by make_ui_textures.
 // ui_buttons: 256 x 256 (24 bits), strips of cells UI_BUTTON_CELL_W x UI_BUTTON_CELL_H side by
@@ -61,10 +62,13 @@ constexpr uint8_t UI_PANEL_ALPHA = 128;
 // UI_MENU_BUTTON_H side by side from (0, 0), each shading down from ui_menu_button_colour(look)
 // inside a two-pixel light frame.
 // ui_field: 256 x 64 (32 bits), a panel at alpha UI_FIELD_ALPHA with an opaque border.
-// narezka: 1024 x 256 (24 bits), the player seat's buttons in their texel rects: man
+// narezka: 1024 x 256 (32 bits), the player seat's buttons in their texel rects: man
 // (460, 207)-(479, 243), bot (479, 207)-(507, 234), ready toggle (507, 207)-(573, 248) as two
-// cells, not ready then ready.
+// cells, not ready then ready. The man and bot buttons stand at seat rows 39 and 45, over the
+// portrait (rows 8 to 56) and its frame (to row 60): they are clear above seat row
+// NAREZKA_SIGN_TOP, their signs (a figure, a screen) below it.
 void add_button_textures(std::vector<ui_texture> &out);
+constexpr int NAREZKA_SIGN_TOP = 61;
 constexpr uint32_t UI_SEAT_MAN = 0x4080FF, UI_SEAT_BOT = 0x808080, UI_SEAT_NOT_READY = 0xC04040,
                    UI_SEAT_READY = 0x40C040;
 constexpr int UI_BUTTON_CELL_W = 40;
@@ -77,7 +81,7 @@ uint32_t ui_menu_button_colour(int look);
 // The fill colour (0xRRGGBB) of a cell of a strip row.
 uint32_t ui_button_colour(int row, int cell);
 constexpr uint32_t UI_FIELD_COLOUR = 0x406080;
-constexpr uint8_t UI_FIELD_ALPHA = 192;
+constexpr uint8_t UI_FIELD_ALPHA = 224;
 
 // Cursor shapes, added to the list by make_ui_textures (32 bits, transparent around the shape).
 // Both are 256 x 32: six frames of 32 x 32 side by side from x 0, as the pointer steps through

@@ -124,7 +124,7 @@ samples theme(const cue &c)
     for (const auto &n : melody)
         m.note(n[0] * BEAT, n[1] * BEAT - 0.04, midi_hz(n[2]), 0.12, LEAD, 0.1);
     cymbal(m, 0.0, 1.5, 0.08, 77);
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
 // The start of a round: a rising call of brass, a drum hit and a held major chord under a
@@ -143,7 +143,7 @@ samples jingle(const cue &c)
     cymbal(m, hit, 2.4, 0.12, 5);
     for (int i = 0; i < 6; ++i)
         m.note(hit + 0.1 + i * 0.08, 0.1, midi_hz(84 + (i % 3) * 4), 0.03, BELL, i % 2 ? 0.6 : -0.6);
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
 // While a question waits for its answer: soft pads that turn every two bars, a ticking clock
@@ -163,7 +163,7 @@ samples question_bed(const cue &c)
     }
     for (int beat = 0; beat < 32; ++beat)
         hat(m, beat * BEAT, beat % 2 ? 0.05 : 0.08, (uint32_t)(900 + beat), beat % 2 ? 0.5 : -0.5);
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
 // The vote: a low ostinato round a semitone, heartbeat drums and a high trembling note.
@@ -181,7 +181,31 @@ samples vote_bed(const cue &c)
     m.chord(0.0, c.seconds - 0.5, chord_hz({57, 60, 64, 70}), 0.045, PAD, 0.8);
     for (int i = 0; i < eighths * 2; ++i)
         m.note(i * BEAT / 4, BEAT / 4 - 0.02, midi_hz(88), 0.02, KEYS, 0.5);
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
+}
+
+// The final's duel: slower and darker than the vote, a clock ticking over a low pedal, minor
+// chords swelling by the bar and a distant bell at every turn of the phrase.
+samples final_bed(const cue &c)
+{
+    mix m(CUE_RATE, c.seconds, true);
+    const double bar = 4 * BEAT;
+    const int bars = (int)std::lrint(c.seconds / bar);
+    const std::vector<double> chords[] = {{50, 53, 57}, {50, 53, 58}, {49, 52, 57}, {50, 55, 58}};
+    for (int b = 0; b < bars; ++b) {
+        m.chord(b * bar, bar - 0.05, chord_hz(chords[b % 4]), 0.05, PAD, 0.7);
+        m.note(b * bar, bar - 0.1, midi_hz(38), 0.16, BASS, 0.0);
+        m.note(b * bar + 2 * BEAT, bar / 2 - 0.1, midi_hz(b % 2 ? 37 : 38), 0.1, BASS, 0.0);
+        if (b % 2 == 0)
+            m.note(b * bar, 2.0, midi_hz(81 - (b / 2 % 2) * 2), 0.03, BELL, b % 4 ? 0.5 : -0.5);
+    }
+    // The clock: a dry tick on every beat, the tock a little lower.
+    for (int beat = 0; beat < bars * 4; ++beat)
+        m.noise(beat * BEAT, 0.05, beat % 2 ? 0.09 : 0.12, burst{beat % 2 ? 1800.0 : 2500.0, 5000.0, 0.0005, 0.012},
+                (uint32_t)(700 + beat), beat % 2 ? 0.3 : -0.3);
+    for (int b = 0; b < bars; b += 2)
+        kick(m, b * bar, 0.3);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
 // A right answer: a bright rising ring of bells over a major chord.
@@ -193,7 +217,7 @@ samples sting_right(const cue &c)
         m.note(i * 0.07, 0.4, midi_hz(ring[i]), 0.2, BELL, -0.3 + 0.2 * i);
     m.chord(0.28, 0.5, chord_hz({72, 76, 79, 84}), 0.08, KEYS, 0.5);
     m.noise(0.28, 0.6, 0.05, burst{5000.0, 14000.0, 0.01, 0.2}, 3);
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
 // A wrong answer: two buzzing notes falling a semitone, the second sagging, over a low thud.
@@ -207,7 +231,7 @@ samples sting_wrong(const cue &c)
     m.chord(0.36, 0.7, chord_hz({50, 56}), 0.14, v, 0.3);
     m.note(0.0, 0.3, 70.0, 0.35, drum(0.15, 0.6));
     m.note(0.36, 0.3, 65.0, 0.35, drum(0.2, 0.6));
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
 // A player leaves: a falling minor line of brass, a deep boom and a sweep of air downwards.
@@ -224,7 +248,7 @@ samples sting_out(const cue &c)
     }
     m.note(0.66, 1.2, 55.0, 0.5, drum(0.5, 0.5));
     m.noise(0.0, 1.6, 0.12, burst{150.0, 1200.0, 0.5, 0.5}, 11);
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
 // The winner: a brass call in triplets, then the tonic chord held high under drums, a cymbal
@@ -248,7 +272,7 @@ samples fanfare(const cue &c)
     cymbal(m, hit, 3.0, 0.16, 21);
     for (int i = 0; i < 12; ++i)
         m.note(hit + 0.15 + i * 0.12, 0.2, midi_hz(84 + (i % 4) * 3 + (i / 4) * 2), 0.03, BELL, i % 2 ? 0.7 : -0.7);
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
 // The audience: forty pairs of hands and the wash of the hall under them.
@@ -257,7 +281,7 @@ samples applause(const cue &c)
     mix m(CUE_RATE, c.seconds, false);
     claps(m, 0.0, c.seconds, 40, 0.25, 4242);
     m.noise(0.0, c.seconds, 0.05, burst{400.0, 5000.0, 0.35, c.seconds * 0.5}, 99);
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
 // The studio's air: the rumble of the hall and the murmur of the audience, rising and
@@ -275,23 +299,26 @@ samples ambience(const cue &c)
         burst murmur{250.0, 1400.0, 1.0, 1.2, 0.5};
         m.noise(t, 3.0, 0.12, murmur, seed++, std::sin(t) * 0.7);
     }
-    return m.finish(c.target_lufs);
+    return m.finish(c.target_lufs, c.ceiling);
 }
 
-samples (*const composers[])(const cue &) = {theme,       jingle,    question_bed, vote_bed, sting_right, sting_wrong,
-                                              sting_out,   fanfare,   applause,     ambience};
+samples (*const composers[])(const cue &) = {theme,     jingle,   question_bed, vote_bed, final_bed, sting_right,
+                                              sting_wrong, sting_out, fanfare,     applause, ambience};
 
 } // namespace
 
 const std::vector<cue> &demo_cues()
 {
-    // name, Ogg, music, looped, LUFS, seconds
+    // name, Ogg, music, looped, LUFS, seconds, ceiling. The jingle, the player-out sting and
+    // the fanfare each start with the applause over the hall's air: the three together peak
+    // under -3 dBFS.
     static const std::vector<cue> cues = {
-        {"theme", true, true, true, -14.0, 16.0},         {"jingle", true, true, false, -14.0, 3.5},
-        {"bed_question", true, true, true, -24.0, 16.0},  {"bed_vote", true, true, true, -20.0, 8.0},
-        {"sting_right", false, false, false, -14.0, 1.2}, {"sting_wrong", false, false, false, -14.0, 1.3},
-        {"sting_out", false, false, false, -14.0, 2.3},   {"fanfare", true, true, false, -14.0, 5.5},
-        {"applause", true, false, false, -16.0, 5.0},     {"ambience", true, false, true, -30.0, 12.0},
+        {"theme", true, true, true, -14.0, 16.0},           {"jingle", true, true, false, -15.0, 3.5, 0.42},
+        {"bed_question", true, true, true, -24.0, 16.0},    {"bed_vote", true, true, true, -20.0, 8.0},
+        {"bed_final", true, true, true, -21.0, 16.0},       {"sting_right", false, false, false, -14.0, 1.2},
+        {"sting_wrong", false, false, false, -14.0, 1.3},   {"sting_out", false, false, false, -15.0, 2.3, 0.45},
+        {"fanfare", true, true, false, -15.0, 5.5, 0.45},    {"applause", true, false, false, -22.0, 5.0, 0.16},
+        {"ambience", true, false, true, -30.0, 12.0},
     };
     return cues;
 }

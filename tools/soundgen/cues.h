@@ -20,6 +20,9 @@ struct cue
     bool looped;
     double target_lufs;
     double seconds;
+    // The limiter's ceiling (of full scale): the cues that start together with others keep
+    // under a lower one, so that their sum leaves headroom.
+    double ceiling = 0.85;
 };
 
 constexpr int CUE_RATE = 44100;

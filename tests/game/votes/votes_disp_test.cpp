@@ -72,11 +72,15 @@ TEST_F(votes_disp_test, the_computer_players_in_the_game_get_their_votes)
     }
     EXPECT_EQ(-1, int(disp->seat(3).m_vote_target));
 
+    // The studio plays the vote's bed from its start.
+    EXPECT_EQ("activate(STRING:cue_vote,INT:1)", listener->take());
+
     // The same start heard again in this round is the server's copy: claimed, so that the vote
-    // screen is not loaded again, and nobody votes anew.
+    // screen is not loaded again, nobody votes anew and the bed is not started twice.
     const int first = disp->seat(1).m_vote_target;
     EXPECT_EQ(1, send("generate_bot_votes"));
     EXPECT_EQ(first, int(disp->seat(1).m_vote_target));
+    EXPECT_EQ("", listener->take());
 }
 
 TEST_F(votes_disp_test, a_vote_called_with_one_player_in_the_game_gets_no_computer_votes_and_no_error)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -90,6 +91,57 @@ Window window_titled(Display *display, const std::string &title)
     return found;
 }
 
+// Watches the X server from a thread of its own for up to 20 s for the window titled `title`
+// (UTF-8) until `drawn` accepts its picture, then presses Enter in the dialog. The dialog's
+// windows come and go meanwhile: an X error on the way is kept, not the end of the process.
+class window_watcher_c
+{
+public:
+    window_watcher_c(std::string title, std::function<bool(const program_shot::shot &)> drawn)
+        : m_thread([this, title, drawn] {
+              program_shot::x_errors_c errors;
+              Display *display = XOpenDisplay(nullptr);
+              if (!display)
+                  return;
+              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+              while (std::chrono::steady_clock::now() < end && !this->drawn) {
+                  if (const Window w = window_titled(display, title)) {
+                      found = true;
+                      this->drawn = program_shot::grab(display, w, picture) && drawn(picture);
+                  }
+                  if (!this->drawn)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+              XCloseDisplay(display);
+              dialog_sdl_queue_enter();
+          })
+    {
+    }
+    // Waits for the watch to end; then the fields below hold what it saw.
+    void join() { m_thread.join(); }
+
+    program_shot::shot picture;
+    bool found = false, drawn = false;
+
+private:
+    std::thread m_thread;
+};
+
+// Keeps the picture read in the PPM file the environment variable names, if any.
+void keep_shot(const program_shot::shot &picture, const char *variable)
+{
+    const char *keep = std::getenv(variable);
+    if (!keep)
+        return;
+    if (FILE *f = std::fopen(keep, "wb")) {
+        std::fprintf(f, "P6 %d %d 255\n", picture.width, picture.height);
+        for (uint32_t p : picture.rgb)
+            for (int shift : {16, 8, 0})
+                std::fputc(int(p >> shift & 0xFF), f);
+        std::fclose(f);
+    }
+}
+
 } // namespace
 
 // The box is drawn by the dialog itself, in its grey and its font: SDL's X11 message box draws
@@ -105,44 +157,16 @@ TEST(dialog_display, a_message_box_is_a_dialog_whose_russian_text_shows)
                              "ERROR_FILE_NOT_FOUND (\"The specified file was not found\")";
     const std::string caption_utf8 = "\xd0\x9e\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb0";
 
-    program_shot::shot picture;
-    bool found = false, drawn = false;
-    std::thread watcher([&] {
-        // The box is found by its title before it is shown, and its windows come and go: an X
-        // error on the way is kept, not the end of the test's process.
-        program_shot::x_errors_c errors;
-        Display *display = XOpenDisplay(nullptr);
-        if (!display)
-            return;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            if (const Window w = window_titled(display, caption_utf8)) {
-                found = true;
-                // Drawn once the dialog's grey fills both corners.
-                drawn = program_shot::grab(display, w, picture) && picture.width > 4 && picture.height > 4 &&
-                        picture.at(2, 2) == 0xD4D0C8 &&
-                        picture.at(picture.width - 3, picture.height - 3) == 0xD4D0C8;
-                if (drawn)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        XCloseDisplay(display);
-        dialog_sdl_queue_enter();
+    // Drawn once the dialog's grey fills both corners.
+    window_watcher_c watcher(caption_utf8, [](const program_shot::shot &p) {
+        return p.width > 4 && p.height > 4 && p.at(2, 2) == 0xD4D0C8 && p.at(p.width - 3, p.height - 3) == 0xD4D0C8;
     });
     EXPECT_EQ(MessageBox(nullptr, text.c_str(), caption, MB_ICONERROR | MB_OK), IDOK);
     watcher.join();
-    ASSERT_TRUE(found) << "no window titled with the caption";
-    ASSERT_TRUE(drawn) << "not the dialog's own picture: " << picture.error;
-    if (const char *keep = std::getenv("DIALOG_SHOT")) {
-        if (FILE *f = std::fopen(keep, "wb")) {
-            std::fprintf(f, "P6 %d %d 255\n", picture.width, picture.height);
-            for (uint32_t p : picture.rgb)
-                for (int shift : {16, 8, 0})
-                    std::fputc(int(p >> shift & 0xFF), f);
-            std::fclose(f);
-        }
-    }
+    ASSERT_TRUE(watcher.found) << "no window titled with the caption";
+    ASSERT_TRUE(watcher.drawn) << "not the dialog's own picture: " << watcher.picture.error;
+    const program_shot::shot &picture = watcher.picture;
+    keep_shot(picture, "DIALOG_SHOT");
     // The text wraps over two lines above the button: dark pixels in both line bands.
     int dark[2] = {0, 0};
     for (int y = 11; y < 11 + 2 * 15; ++y)
@@ -151,4 +175,57 @@ TEST(dialog_display, a_message_box_is_a_dialog_whose_russian_text_shows)
                 ++dark[(y - 11) / 15];
     EXPECT_GT(dark[0], 100);
     EXPECT_GT(dark[1], 100);
+}
+
+namespace {
+
+const dialog_template list_dialog = {"List test", 267, 215, items, 5};
+
+INT_PTR list_proc(HDLG d, UINT message, WPARAM wparam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        for (const char *row : {"640x480", "800x600", "1024x768"})
+            SendDlgItemMessage(d, 1000, CB_ADDSTRING, 0, (LPARAM)row);
+        SendDlgItemMessage(d, 1000, CB_SETCURSEL, 1, 0);
+        dialog_sdl_queue_click(200, 40); // opens the list
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wparam) == 1)
+        EndDialog(d, 1);
+    return TRUE;
+}
+
+} // namespace
+
+// The open list's selected row reads: its text light on the dark highlight, the others dark on
+// white. The picture is read while the list is open (LIST_SHOT names a PPM file to keep it in);
+// then Enter plays.
+TEST(dialog_display, the_open_lists_selected_row_is_light_on_its_highlight)
+{
+    ASSERT_TRUE(dialog_select_backend("sdl"));
+    // The list's field in pixels (160, 35, 100 dialog units wide), its rows below the field.
+    const int left = 160 * 3 / 2, width = 100 * 3 / 2, rows_top = 35 * 13 / 8 + 21, row_height = 16;
+    const uint32_t highlight = 0x0A246A;
+    window_watcher_c watcher("List test", [&](const program_shot::shot &p) {
+        return p.width > left + width && p.height > rows_top + 3 * row_height &&
+               p.at(left + 2, rows_top + row_height + 2) == highlight;
+    });
+    EXPECT_EQ(DialogBoxIndirectParam(nullptr, &list_dialog, nullptr, list_proc, 0), 1);
+    watcher.join();
+    ASSERT_TRUE(watcher.drawn) << "the open list with its second row highlighted: " << watcher.picture.error;
+    const program_shot::shot &picture = watcher.picture;
+    keep_shot(picture, "LIST_SHOT");
+    // Light and dark text pixels of each row (the text starts 4 pixels in).
+    int light[3] = {}, dark[3] = {};
+    for (int row = 0; row < 3; ++row)
+        for (int y = rows_top + row * row_height + 1; y < rows_top + (row + 1) * row_height - 1; ++y)
+            for (int x = left + 4; x < left + width - 4; ++x) {
+                const uint32_t p = picture.at(x, y);
+                const int grey = int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3;
+                light[row] += grey > 0xC0 ? 1 : 0;
+                dark[row] += grey < 0x40 ? 1 : 0;
+            }
+    EXPECT_GT(light[1], 40) << "the selected row's text is light";
+    for (int row : {0, 2})
+        EXPECT_GT(dark[row], 40) << "row " << row << "'s text is dark";
 }

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,11 +51,15 @@ TEST(demo_cues, are_as_loud_as_mixed_never_clip_and_loop_without_a_click)
         const double lufs = soundgen::integrated_loudness(s, 2, soundgen::CUE_RATE);
         EXPECT_NEAR(c.target_lufs, lufs, 1.0);
         // The show's level: the cues heard on their own about -14 LUFS, the beds and the hall's
-        // air well below the stings that play over them.
+        // air well below the stings that play over them, the applause between, under the cue
+        // it comes with.
         const std::string name = c.name;
-        if (name == "bed_question" || name == "bed_vote" || name == "ambience") {
+        if (name == "bed_question" || name == "bed_vote" || name == "bed_final" || name == "ambience") {
             EXPECT_LT(lufs, -18.0);
             EXPECT_GT(lufs, -34.0) << "still audible";
+        } else if (name == "applause") {
+            EXPECT_LT(lufs, -17.0);
+            EXPECT_GT(lufs, -24.0);
         } else {
             EXPECT_GT(lufs, -17.0);
             EXPECT_LT(lufs, -12.0);
@@ -78,6 +84,45 @@ TEST(demo_cues, are_as_loud_as_mixed_never_clip_and_loop_without_a_click)
             for (size_t i : {(size_t)0, (size_t)1, s.size() - 2, s.size() - 1})
                 EXPECT_LT(std::abs(s[i]), 200) << "sample " << i;
         }
+    }
+}
+
+// The moments when the studio starts cues together (data/locations/studio: a round's
+// introduction, a player out, the winner), over the hall's air that plays all round long: their
+// mix peaks at -3 dBFS or below, so that the sum leaves room for the output's own rounding and
+// never reaches full scale. The air is counted at its own peak, wherever its loop stands.
+TEST(demo_cues, cues_started_together_leave_headroom_in_the_mix)
+{
+    auto cue_named = [](const std::string &name) {
+        for (const soundgen::cue &c : soundgen::demo_cues())
+            if (name == c.name)
+                return soundgen::render_cue(c);
+        ADD_FAILURE() << "no cue " << name;
+        return samples{};
+    };
+    const double air = soundgen::peak_level(cue_named("ambience"));
+    const struct {
+        const char *moment;
+        std::vector<std::string> cues;
+    } moments[] = {
+        {"a round's introduction", {"jingle", "applause"}},
+        {"a player out", {"sting_out", "applause"}},
+        {"the winner", {"fanfare", "applause"}},
+    };
+    for (const auto &m : moments) {
+        SCOPED_TRACE(m.moment);
+        std::vector<int> sum;
+        for (const std::string &name : m.cues) {
+            const samples s = cue_named(name);
+            sum.resize(std::max(sum.size(), s.size()), 0);
+            for (size_t i = 0; i < s.size(); ++i)
+                sum[i] += s[i];
+        }
+        int peak = 0;
+        for (int v : sum)
+            peak = std::max(peak, std::abs(v));
+        const double level = peak / 32768.0 + air;
+        EXPECT_LE(20.0 * std::log10(level), -3.0) << "peak " << level << " of full scale";
     }
 }
 

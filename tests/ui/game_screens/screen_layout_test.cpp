@@ -6,14 +6,17 @@
 // A text that does not fit is drawn cut or not at all, so each is a fault a player sees.
 #include "game/prompts.h"
 #include "tests/ui/game_screens/registry_fixture.h"
+#include "tools/imagegen/ui_textures.h"
 #include "ui/ui_button.h"
 #include "ui/ui_edit.h"
 #include "ui/ui_history_list.h"
 #include "ui/ui_text_static.h"
+#include "ui/ui_vis_image.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -176,6 +179,139 @@ TEST_F(screen_layout_test, every_text_of_every_screen_fits_its_control)
         ASSERT_FALSE(live.empty());
         for (abstract_c *screen : live)
             check_tree(screen, screen);
+        load("");
+    }
+}
+
+// Every text a screen writes over the location lies on a backing that hides what moves behind
+// it and against which its colour reads: an image drawn before it that covers its rectangle,
+// whose texels there are at least BACKING_ALPHA opaque on average and whose colour, laid over
+// black and over white alike, gives the text a contrast ratio of at least TEXT_CONTRAST. The
+// texts of buttons and fields lie on their own pictures and are not looked at here.
+constexpr double BACKING_ALPHA = 200.0;
+constexpr double TEXT_CONTRAST = 3.0;
+
+double luminance(double r, double g, double b)
+{
+    auto linear = [](double c) {
+        c /= 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+struct backing
+{
+    rect where;
+    const imagegen::picture *pic;
+    rect texels;
+};
+
+class text_backing_test : public screen_layout_test
+{
+protected:
+    void SetUp() override
+    {
+        screen_layout_test::SetUp();
+        for (imagegen::ui_texture &t : textures)
+            pictures["textures/" + std::string(t.name)] = &t.pic;
+    }
+
+    static bool inside_control(abstract_c *o)
+    {
+        for (abstract_c *p = o->parent(); p; p = p->parent())
+            if (dynamic_cast<button *>(p) || dynamic_cast<edit *>(p))
+                return true;
+        return false;
+    }
+
+    // The mean alpha (0..255) and colour of the backing's texels under `r`.
+    static void under(const backing &b, const rect &r, double &alpha, double rgb[3])
+    {
+        const float sx = (b.texels.right - b.texels.left) / (b.where.right - b.where.left);
+        const float sy = (b.texels.bottom - b.texels.top) / (b.where.bottom - b.where.top);
+        const int x0 = int(b.texels.left + (r.left - b.where.left) * sx), x1 = int(b.texels.left + (r.right - b.where.left) * sx);
+        const int y0 = int(b.texels.top + (r.top - b.where.top) * sy), y1 = int(b.texels.top + (r.bottom - b.where.top) * sy);
+        double a = 0, c[3] = {0, 0, 0};
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(b.pic->height, std::max(y1, y0 + 1)); ++y)
+            for (int x = std::max(0, x0); x < std::min(b.pic->width, std::max(x1, x0 + 1)); ++x, ++n) {
+                const double k = b.pic->alpha(x, y);
+                const uint32_t p = b.pic->rgb(x, y);
+                a += k;
+                c[0] += k * (p >> 16 & 0xFF), c[1] += k * (p >> 8 & 0xFF), c[2] += k * (p & 0xFF);
+            }
+        alpha = n ? a / n : 0.0;
+        for (int i = 0; i < 3; ++i)
+            rgb[i] = a > 0 ? c[i] / a : 0.0;
+    }
+
+    // Walks the tree in drawing order (a parent, then its children as they were made: the
+    // sibling list runs from the newest), noting images and checking texts against those before.
+    void check_texts(abstract_c *o, std::vector<backing> &drawn)
+    {
+        std::vector<abstract_c *> children;
+        for (abstract_c *c = o->first_child(); c; c = c->next_sibling())
+            children.insert(children.begin(), c);
+        for (abstract_c *c : children) {
+            if (!c->alive())
+                continue;
+            if (auto *image = dynamic_cast<multistate_image *>(c)) {
+                auto found = pictures.find(image->texture_path());
+                if (found != pictures.end())
+                    drawn.push_back({image->screen_rect(), found->second, image->tex_rect()});
+            } else if (auto *text = dynamic_cast<static_text *>(c); text && !inside_control(text)) {
+                check_text(text, drawn);
+            }
+            check_texts(c, drawn);
+        }
+    }
+
+    void check_text(static_text *text, const std::vector<backing> &drawn)
+    {
+        const rect r = text->screen_rect();
+        if (r.right <= r.left || r.bottom <= r.top)
+            return;
+        const unsigned ink = text->text_color();
+        const double text_l = luminance(ink >> 16 & 0xFF, ink >> 8 & 0xFF, ink & 0xFF);
+        double best_alpha = 0.0, best_contrast = 0.0;
+        for (const backing &b : drawn) {
+            if (r.left < b.where.left || r.top < b.where.top || r.right > b.where.right || r.bottom > b.where.bottom)
+                continue;
+            double alpha = 0, rgb[3];
+            under(b, r, alpha, rgb);
+            const double k = alpha / 255.0;
+            double worst = 1e9;
+            for (double behind : {0.0, 255.0})
+                worst = std::min(worst, contrast(text_l, luminance(rgb[0] * k + behind * (1 - k), rgb[1] * k + behind * (1 - k),
+                                                                   rgb[2] * k + behind * (1 - k))));
+            if (alpha >= BACKING_ALPHA && worst > best_contrast)
+                best_contrast = worst;
+            best_alpha = std::max(best_alpha, alpha);
+        }
+        EXPECT_GE(best_alpha, BACKING_ALPHA) << where(text) << ": the text has no backing that hides the location";
+        EXPECT_GE(best_contrast, TEXT_CONTRAST) << where(text) << ": the text does not stand out from its backing";
+    }
+
+    std::vector<imagegen::ui_texture> textures = imagegen::make_ui_textures();
+    std::map<std::string, const imagegen::picture *> pictures;
+};
+
+TEST_F(text_backing_test, every_text_of_every_screen_lies_on_a_backing_it_reads_on)
+{
+    ASSERT_GE(screens.size(), 9u);
+    for (const std::string &name : screens) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(thrown([&] { load(name.c_str()); }), "");
+        for (abstract_c *screen : live_below_container()) {
+            std::vector<backing> drawn;
+            check_texts(screen, drawn);
+        }
         load("");
     }
 }
