@@ -581,27 +581,31 @@ protected:
 TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and_clear_of_the_panels_over_him)
 {
     // The rounds that point at a player: the votes of rounds 2 and 3 (the vote's card over the
-    // view), the opponents of rounds 5 and 6 (the game screen with its selector); round 4's
-    // topic, its panels as far as the figures leave room, and round 1's own questions and the
-    // final's show the others whole too.
+    // view), the opponents of rounds 5 and 6 (the game screen with its selector); the final's
+    // questions under the game screen too. Round 4's topic and round 1's questions point at
+    // nobody: they keep the others whole in the picture, clear of the panels where the figures
+    // leave room.
     const struct {
         const char *name;
         int in_game;
         bool final_round, panels;
     } cases[] = {{"studio2", 7, false, true}, {"studio3", 6, false, true}, {"studio5", 4, false, true},
-                 {"studio6", 3, false, true}, {"studio4", 5, false, false}, {"studio", 8, false, false},
-                 {"final_studio", 2, true, false}};
+                 {"studio6", 3, false, true}, {"final_studio", 2, true, true}, {"studio4", 5, false, false},
+                 {"studio", 8, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         load(c.name, c.in_game, c.final_round);
-        const std::vector<locationgen::screen_panel> panels =
-            c.panels ? locationgen::chooser_panels(c.in_game) : std::vector<locationgen::screen_panel>{};
+        const std::vector<locationgen::screen_panel> panels = c.panels
+                                                                  ? locationgen::chooser_panels(c.final_round ? 8 : c.in_game)
+                                                                  : std::vector<locationgen::screen_panel>{};
         ASSERT_EQ(c.panels, !panels.empty());
         for (int chooser = 0; chooser < c.in_game; ++chooser) {
             fly("accel_mover" + std::to_string(chooser) + "_y");
             for (int k = 0; k < c.in_game; ++k) {
                 if (k == chooser)
                     continue;
+                EXPECT_LT(distance_to_figure(view.position, feet[chooser]), distance_to_figure(view.position, feet[k]))
+                    << "player" << chooser << " not the nearest to the camera: it is not over his shoulder";
                 SCOPED_TRACE("player" + std::to_string(chooser) + " choosing player" + std::to_string(k));
                 const picture_box body = figure_body(view, fov, feet[k]);
                 EXPECT_TRUE(body.inside(0, 0, 1024, 768)) << "not whole in the picture: from (" << body.left << ", "

@@ -400,9 +400,10 @@ bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_pan
         const point &at = place.second;
         if (!camera_may_stand(at))
             continue;
+        // Over his shoulder: he is the figure nearest the camera.
         bool clear = true;
         for (const int k : shown)
-            clear = clear && from_figure(at, k) >= FIRST_VIEW_MARGIN;
+            clear = clear && from_figure(at, k) >= FIRST_VIEW_MARGIN && (k == seat || from_figure(at, k) > from_figure(at, seat));
         if (!clear)
             continue;
         // Too wide or too high for the picture whichever way it turns: no need to aim.
@@ -521,10 +522,11 @@ const std::vector<screen_panel> &screen_panels()
 
 std::vector<screen_panel> chooser_panels(int seats)
 {
-    const char *screen = seats == 7 || seats == 6 ? "screen_vote" : seats >= 3 && seats <= 5 ? "screen_game" : "";
+    const char *screen = seats == 7 || seats == 6 ? "screen_vote" : "screen_game";
+    const bool selector = seats == 4 || seats == 3;
     std::vector<screen_panel> out;
     for (const screen_panel &p : screen_panels())
-        if (std::string(p.screen) == screen && (seats != 5 || std::string(p.what) != "the opponent selector"))
+        if (std::string(p.screen) == screen && (selector || std::string(p.what) != "the opponent selector"))
             out.push_back(p);
     return out;
 }
@@ -543,10 +545,16 @@ std::string studio_chooser_script(int seats, int in_game)
            in_game);
     for (int seat = 0; seat < seats; ++seat) {
         const std::string n = std::to_string(seat);
-        // Where the panels leave no such place (round 4's topic, which points at nobody), the
-        // same without them.
+        // The vote's rounds keep the game screen's panels clear too where the figures leave room
+        // (the chooser's own questions come under it); where the panels leave no such place
+        // (round 4's topic and round 1's questions, which point at nobody), the frame alone.
+        std::vector<screen_panel> both = chooser_panels(seats);
+        if (seats == 7 || seats == 6)
+            for (const screen_panel &p : chooser_panels(5))
+                both.push_back(p);
         view v{};
-        if (!chooser_view(seat, seats, in_game, chooser_panels(seats), v) && !chooser_view(seat, seats, in_game, {}, v)) {
+        if (!chooser_view(seat, seats, in_game, both, v) && !chooser_view(seat, seats, in_game, chooser_panels(seats), v) &&
+            !chooser_view(seat, seats, in_game, {}, v)) {
             // Over his right shoulder, his cheek at the frame's edge, across the circle.
             const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
             const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);

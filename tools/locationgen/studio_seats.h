@@ -78,10 +78,10 @@ struct screen_panel {
     float left, top, width, height;
 };
 const std::vector<screen_panel> &screen_panels();
-// The panels over the choosers' views in a round's studio of `seats` figures: the vote's
-// (rounds 2 and 3 point at the one voted against), the game screen's but its opponent selector
-// (round 4 chooses a topic), all of the game screen's (rounds 5 and 6 point at an opponent with
-// the selector open); none where nobody chooses (round 1, the final).
+// The panels over the choosers' views in a studio of `seats` figures: the vote's (rounds 2 and
+// 3 point at the one voted against), all of the game screen's (rounds 5 and 6 point at an
+// opponent with the selector open), the game screen's but its opponent selector (round 4's
+// topic, round 1's and the final's questions; the final's studio has eight).
 std::vector<screen_panel> chooser_panels(int seats);
 
 } // namespace locationgen
