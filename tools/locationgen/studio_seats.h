@@ -65,7 +65,7 @@ std::string chooser_file(int seats, bool final_studio);
 
 // The show's name on the big screen over the backdrop's middle (tools/modelgen's show_screen
 // with tools/imagegen's picture of it): a box of the world facing the stage (-x).
-constexpr float SHOW_NAME_X = 11.4f, SHOW_NAME_HALF_WIDTH = 2.0f, SHOW_NAME_BOTTOM = 4.5f, SHOW_NAME_TOP = 5.45f;
+constexpr float SHOW_NAME_X = 11.4f, SHOW_NAME_HALF_WIDTH = 2.4f, SHOW_NAME_BOTTOM = 3.95f, SHOW_NAME_TOP = 4.85f;
 
 // The first view of every camera move keeps this far from every figure's upright axis.
 constexpr float FIRST_VIEW_MARGIN = 1.5f;
