@@ -580,25 +580,23 @@ protected:
 
 TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and_clear_of_the_panels_over_him)
 {
-    // The rounds that point at a player: the votes of rounds 2 and 3 (the vote's card over the
-    // view), the opponents of rounds 5 and 6 (the game screen with its selector); the final's
-    // questions under the game screen too. Round 4's topic and round 1's questions point at
-    // nobody: they keep the others whole in the picture, clear of the panels where the figures
-    // leave room.
+    // The rounds that point at a player, each whole figure clear of the panels: the votes of
+    // rounds 2 and 3 (the vote's card over the view), the opponents of rounds 5 and 6 (the game
+    // screen with its selector); the final's questions under the game screen too. Round 4's
+    // topic and round 1's questions point at nobody: they keep the others whole in the picture,
+    // their heads clear of the game screen's panels.
     const struct {
         const char *name;
         int in_game;
-        bool final_round, panels;
+        bool final_round, whole;
     } cases[] = {{"studio2", 7, false, true}, {"studio3", 6, false, true}, {"studio5", 4, false, true},
                  {"studio6", 3, false, true}, {"final_studio", 2, true, true}, {"studio4", 5, false, false},
                  {"studio", 8, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         load(c.name, c.in_game, c.final_round);
-        const std::vector<locationgen::screen_panel> panels = c.panels
-                                                                  ? locationgen::chooser_panels(c.final_round ? 8 : c.in_game)
-                                                                  : std::vector<locationgen::screen_panel>{};
-        ASSERT_EQ(c.panels, !panels.empty());
+        const std::vector<locationgen::screen_panel> panels = locationgen::chooser_panels(c.final_round ? 8 : c.in_game);
+        ASSERT_FALSE(panels.empty());
         for (int chooser = 0; chooser < c.in_game; ++chooser) {
             fly("accel_mover" + std::to_string(chooser) + "_y");
             for (int k = 0; k < c.in_game; ++k) {
@@ -611,7 +609,7 @@ TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and
                 EXPECT_TRUE(body.inside(0, 0, 1024, 768)) << "not whole in the picture: from (" << body.left << ", "
                                                            << body.top << ") to (" << body.right << ", " << body.bottom << ")";
                 std::string panel;
-                EXPECT_TRUE(clear_of(body, panels, panel)) << "under " << panel;
+                EXPECT_TRUE(clear_of(c.whole ? body : figure_head(view, fov, feet[k]), panels, panel)) << "under " << panel;
                 EXPECT_FALSE(head_hidden(k)) << "the head behind another figure or a lectern";
             }
         }

@@ -369,7 +369,8 @@ bool camera_may_stand(const point &at)
 // The chooser's view: the nearest place behind him and over his shoulder from which every
 // other player in the game stands whole in the picture, clear of the panels, his head before
 // any figure or lectern; false when there is none.
-bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_panel> &panels, view &out)
+bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_panel> &panels, view &out,
+                  bool heads_only = false)
 {
     const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
     const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
@@ -423,7 +424,8 @@ bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_pan
                 good = from_figure(first.at, shown[k]) >= FIRST_VIEW_MARGIN;
             for (size_t c = 0; good && c < candidates.size(); ++c) {
                 const picture_box b = body(v, candidates[c]);
-                good = in_frame(b, FRAME_MARGIN) && clear_of_panels(b, panels) && head_seen(v, candidates[c], shown);
+                good = in_frame(b, FRAME_MARGIN) && clear_of_panels(heads_only ? head(v, candidates[c]) : b, panels) &&
+                       head_seen(v, candidates[c], shown);
             }
             if (good) {
                 out = v;
@@ -547,14 +549,15 @@ std::string studio_chooser_script(int seats, int in_game)
         const std::string n = std::to_string(seat);
         // The vote's rounds keep the game screen's panels clear too where the figures leave room
         // (the chooser's own questions come under it); where the panels leave no such place
-        // (round 4's topic and round 1's questions, which point at nobody), the frame alone.
+        // (round 4's topic and round 1's questions, which point at nobody), the heads clear of
+        // them, else the frame alone.
         std::vector<screen_panel> both = chooser_panels(seats);
         if (seats == 7 || seats == 6)
             for (const screen_panel &p : chooser_panels(5))
                 both.push_back(p);
         view v{};
         if (!chooser_view(seat, seats, in_game, both, v) && !chooser_view(seat, seats, in_game, chooser_panels(seats), v) &&
-            !chooser_view(seat, seats, in_game, {}, v)) {
+            !chooser_view(seat, seats, in_game, chooser_panels(seats), v, true) && !chooser_view(seat, seats, in_game, {}, v)) {
             // Over his right shoulder, his cheek at the frame's edge, across the circle.
             const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
             const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
