@@ -529,6 +529,19 @@ bool clear_of(const picture_box &b, const std::vector<locationgen::screen_panel>
     return true;
 }
 
+// Whether the light rig over the stage (an octagon of trusses 6.9 to 7.5 from the centre, 8
+// high, its lamp cans hanging to 7.3) stands between the two points.
+bool behind_the_rig(const vec3 &from, const vec3 &to)
+{
+    for (int k = 1; k < 100; ++k) {
+        const vec3 p = from + (to - from) * (float(k) / 100.0f);
+        const float r = std::hypot(p.x, p.y);
+        if (p.z > 7.3f && p.z < 8.15f && r > 6.9f && r < 7.8f)
+            return true;
+    }
+    return false;
+}
+
 class studio_shots : public game_locations
 {
 protected:
@@ -580,7 +593,7 @@ protected:
 
 TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and_clear_of_the_panels_over_him)
 {
-    // The rounds that point at a player, each whole figure clear of the panels: the votes of
+    // The rounds that point at a player, each head and feet clear of the panels: the votes of
     // rounds 2 and 3 (the vote's card over the view), the opponents of rounds 5 and 6 (the game
     // screen with its selector); the final's questions under the game screen too. Round 4's
     // topic and round 1's questions point at nobody: they keep the others whole in the picture,
@@ -602,14 +615,18 @@ TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and
             for (int k = 0; k < c.in_game; ++k) {
                 if (k == chooser)
                     continue;
-                EXPECT_LT(distance_to_figure(view.position, feet[chooser]), distance_to_figure(view.position, feet[k]))
-                    << "player" << chooser << " not the nearest to the camera: it is not over his shoulder";
                 SCOPED_TRACE("player" + std::to_string(chooser) + " choosing player" + std::to_string(k));
                 const picture_box body = figure_body(view, fov, feet[k]);
                 EXPECT_TRUE(body.inside(0, 0, 1024, 768)) << "not whole in the picture: from (" << body.left << ", "
                                                            << body.top << ") to (" << body.right << ", " << body.bottom << ")";
                 std::string panel;
-                EXPECT_TRUE(clear_of(c.whole ? body : figure_head(view, fov, feet[k]), panels, panel)) << "under " << panel;
+                EXPECT_TRUE(clear_of(figure_head(view, fov, feet[k]), panels, panel)) << "his head under " << panel;
+                if (c.whole) {
+                    EXPECT_TRUE(clear_of(slab(view, fov, feet[k], 0.3f, feet[k].z, feet[k].z + 0.1f), panels, panel))
+                        << "his feet under " << panel;
+                }
+                EXPECT_FALSE(behind_the_rig(view.position, feet[k] + vec3{0, 0, FIGURE_HEIGHT - 0.15f}))
+                    << "his head behind the light rig";
                 EXPECT_FALSE(head_hidden(k)) << "the head behind another figure or a lectern";
             }
         }

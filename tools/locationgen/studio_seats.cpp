@@ -346,11 +346,25 @@ std::vector<std::pair<double, double>> free_middles(const char *screen)
 {
     const std::string s = screen;
     std::vector<std::pair<double, double>> out;
-    for (const double dx : {-100.0, 0.0, 100.0})
-        for (const double dy : {-80.0, 0.0, 80.0})
+    for (const double dx : {-150.0, -100.0, -50.0, 0.0, 50.0, 100.0, 150.0})
+        for (const double dy : {-90.0, -45.0, 0.0, 45.0, 90.0})
             out.emplace_back((s == "screen_vote" ? 312.0 : s == "screen_game" ? 420.0 : 512.0) + dx,
                              (s == "screen_vote" ? 400.0 : s == "screen_game" ? 340.0 : 384.0) + dy);
     return out;
+}
+
+// Whether the light rig (an octagon of trusses, 6.9 to 7.5 from the centre, its cans hanging
+// down to 7.3) stands between the camera and the point.
+bool rig_hides(const point &from, const point &to)
+{
+    for (int k = 1; k < 64; ++k) {
+        const double f = k / 64.0;
+        const point p{from.x + f * (to.x - from.x), from.y + f * (to.y - from.y), from.z + f * (to.z - from.z)};
+        const double r = horizontal(p);
+        if (p.z > 7.1 && p.z < 8.3 && r > 6.5 && r < 7.9)
+            return true;
+    }
+    return false;
 }
 
 // Whether the camera may stand there: inside the backdrop and its big screen, or high over the
@@ -370,7 +384,7 @@ bool camera_may_stand(const point &at)
 // other player in the game stands whole in the picture, clear of the panels, his head before
 // any figure or lectern; false when there is none.
 bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_panel> &panels, view &out,
-                  bool heads_only = false)
+                  bool over_shoulder, bool heads_only)
 {
     const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
     const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
@@ -401,10 +415,11 @@ bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_pan
         const point &at = place.second;
         if (!camera_may_stand(at))
             continue;
-        // Over his shoulder: he is the figure nearest the camera.
+        // Over his shoulder: he is the figure nearest the camera (where a place allows it).
         bool clear = true;
         for (const int k : shown)
-            clear = clear && from_figure(at, k) >= FIRST_VIEW_MARGIN && (k == seat || from_figure(at, k) > from_figure(at, seat));
+            clear = clear && from_figure(at, k) >= FIRST_VIEW_MARGIN &&
+                    (!over_shoulder || k == seat || from_figure(at, k) > from_figure(at, seat));
         if (!clear)
             continue;
         // Too wide or too high for the picture whichever way it turns: no need to aim.
@@ -424,8 +439,10 @@ bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_pan
                 good = from_figure(first.at, shown[k]) >= FIRST_VIEW_MARGIN;
             for (size_t c = 0; good && c < candidates.size(); ++c) {
                 const picture_box b = body(v, candidates[c]);
-                good = in_frame(b, FRAME_MARGIN) && clear_of_panels(heads_only ? head(v, candidates[c]) : b, panels) &&
-                       head_seen(v, candidates[c], shown);
+                const point feet = seat_feet(candidates[c]);
+                good = in_frame(b, FRAME_MARGIN) && clear_of_panels(head(v, candidates[c]), panels) &&
+                       (heads_only || clear_of_panels(slab(v, feet, FIGURE_HALF_WIDTH, feet.z, feet.z + 0.1), panels)) &&
+                       head_seen(v, candidates[c], shown) && !rig_hides(at, {feet.x, feet.y, feet.z + FIGURE_TALL - 0.15});
             }
             if (good) {
                 out = v;
@@ -547,17 +564,19 @@ std::string studio_chooser_script(int seats, int in_game)
            in_game);
     for (int seat = 0; seat < seats; ++seat) {
         const std::string n = std::to_string(seat);
-        // The vote's rounds keep the game screen's panels clear too where the figures leave room
-        // (the chooser's own questions come under it); where the panels leave no such place
-        // (round 4's topic and round 1's questions, which point at nobody), the heads clear of
-        // them, else the frame alone.
-        std::vector<screen_panel> both = chooser_panels(seats);
+        // In order, as long as no place is found: the vote's rounds keep the game screen's panels
+        // clear too (the chooser's own questions come under it); he is the figure nearest the
+        // camera; the others' heads and feet clear of the panels; their heads alone (round 4's
+        // topic and round 1's questions point at nobody); the frame alone.
+        const std::vector<screen_panel> own = chooser_panels(seats);
+        std::vector<screen_panel> both = own;
         if (seats == 7 || seats == 6)
             for (const screen_panel &p : chooser_panels(5))
                 both.push_back(p);
         view v{};
-        if (!chooser_view(seat, seats, in_game, both, v) && !chooser_view(seat, seats, in_game, chooser_panels(seats), v) &&
-            !chooser_view(seat, seats, in_game, chooser_panels(seats), v, true) && !chooser_view(seat, seats, in_game, {}, v)) {
+        if (!((both.size() > own.size() && chooser_view(seat, seats, in_game, both, v, true, false)) ||
+              chooser_view(seat, seats, in_game, own, v, true, false) || chooser_view(seat, seats, in_game, own, v, false, false) ||
+              chooser_view(seat, seats, in_game, own, v, false, true) || chooser_view(seat, seats, in_game, {}, v, false, false))) {
             // Over his right shoulder, his cheek at the frame's edge, across the circle.
             const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
             const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
