@@ -180,6 +180,7 @@ void scripts()
     // The studios' seats as the demo data has them (the hand-written locations join from data/).
     for (int seat : {0, 7})
         put_text("scripts", "studio_seat" + std::to_string(seat) + ".isc", locationgen::studio_seat_script(seat));
+    put_text("scripts", "studio_choosers3.isc", locationgen::studio_chooser_script(3, 3));
 }
 
 void models()

@@ -131,14 +131,11 @@ protected:
         fs::create_directories(target);
         fs::copy(fs::path(ENGINE_SOURCE_DIR) / "data" / "locations", target,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        // The seats and the choosers' views as tools/locationgen made them for the demo data
+        // (the choosers' views take a search of some seconds, too long to repeat for each test).
         fs::create_directories(target / "studio");
-        for (int i = 0; i < locationgen::STUDIO_SEATS; ++i) {
-            std::ofstream(target / "studio" / ("seat" + std::to_string(i) + ".isc"), std::ios::binary)
-                << locationgen::studio_seat_script(i);
-            std::ofstream(target / "studio" / ("final_seat" + std::to_string(i) + ".isc"), std::ios::binary)
-                << locationgen::studio_seat_script(i, i < 2 ? locationgen::seat_kind::finalist
-                                                            : locationgen::seat_kind::out_of_game);
-        }
+        fs::copy(fs::path(ENGINE_BINARY_DIR) / "demo" / "data" / "locations" / "studio", target / "studio",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         use_game_templates_and_textures();
         // Held, so that their data stays while locations come and go.
         for (const char *name : {"models/studio", "models/pillar", "models/lamp_green", "models/lamp_red", "models/lamp_white",
@@ -551,6 +548,259 @@ TEST_F(game_locations, a_player_sinks_with_his_whole_podium_through_a_trap_watch
             EXPECT_TRUE(entry.rfind("alpha:", 0) != 0 && entry != "show:0") << id << " " << entry;
 }
 
+// ---- the shots as a player sees them ----
+
+// What the camera shows: where a point lands in the user interface's 1024 x 768 space, the
+// window 4:3 (the engine's fov is twice the vertical angle), and how deep before the camera.
+struct spot {
+    float x, y, depth;
+};
+struct picture_box {
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f, depth = 1e9f;
+    bool behind = false;
+    bool overlaps(const picture_box &o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    bool inside(float l, float t, float r, float b) const { return !behind && left >= l && top >= t && right <= r && bottom <= b; }
+    bool outside_frame() const { return behind || right < 0 || left > 1024 || bottom < 0 || top > 768; }
+};
+spot project(const placement &view, float fov, const vec3 &p)
+{
+    vec3 left, up, forward;
+    angles_to_axes(view.angles, vec3_one, left, up, forward);
+    const vec3 d = p - view.position;
+    const float depth = dot(d, forward);
+    const float tan_high = std::tan(fov * 0.25f * ENGINE_PI / 180.0f), tan_wide = tan_high * 4.0f / 3.0f;
+    return {512.0f * (1.0f + dot(d, left) / (depth * tan_wide)), 384.0f * (1.0f - dot(d, up) / (depth * tan_high)), depth};
+}
+// The upright slab `half` wide each side of `base`, from z0 to z1, turned to the camera.
+picture_box slab(const placement &view, float fov, const vec3 &base, float half, float z0, float z1)
+{
+    vec3 left, up, forward;
+    angles_to_axes(view.angles, vec3_one, left, up, forward);
+    const vec3 side = vec3{left.x, left.y, 0.0f} * (half / std::max(1e-6f, std::hypot(left.x, left.y)));
+    picture_box b;
+    for (const float s : {-1.0f, 1.0f})
+        for (const float z : {z0, z1}) {
+            const spot p = project(view, fov, vec3{base.x, base.y, z} + side * s);
+            if (p.depth < 0.05f) {
+                b.behind = true;
+                continue;
+            }
+            b.left = std::min(b.left, p.x);
+            b.right = std::max(b.right, p.x);
+            b.top = std::min(b.top, p.y);
+            b.bottom = std::max(b.bottom, p.y);
+            b.depth = std::min(b.depth, p.depth);
+        }
+    return b;
+}
+// A figure standing at `feet`: its body up to the top of its head, its head, the lectern in
+// front of it (towards the circle's centre), chest high.
+picture_box figure_body(const placement &view, float fov, const vec3 &feet)
+{
+    return slab(view, fov, feet, 0.3f, feet.z, feet.z + FIGURE_HEIGHT);
+}
+picture_box figure_head(const placement &view, float fov, const vec3 &feet)
+{
+    return slab(view, fov, feet, 0.15f, feet.z + FIGURE_HEIGHT - 0.3f, feet.z + FIGURE_HEIGHT);
+}
+picture_box lectern(const placement &view, float fov, const vec3 &feet)
+{
+    const vec3 centre_ward = vec3{-feet.x, -feet.y, 0.0f} * (0.8f / std::hypot(feet.x, feet.y));
+    return slab(view, fov, vec3{feet.x, feet.y, 0.0f} + centre_ward, 0.45f, 0.0f, 1.95f);
+}
+bool clear_of(const picture_box &b, const std::vector<locationgen::screen_panel> &panels, std::string &which)
+{
+    for (const locationgen::screen_panel &p : panels) {
+        picture_box panel;
+        panel.left = p.left, panel.top = p.top, panel.right = p.left + p.width, panel.bottom = p.top + p.height;
+        if (b.overlaps(panel)) {
+            which = std::string(p.screen) + "'s " + p.what;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the light rig over the stage (an octagon of trusses 6.9 to 7.5 from the centre, 8
+// high, its lamp cans hanging to 7.3) stands between the two points.
+bool behind_the_rig(const vec3 &from, const vec3 &to)
+{
+    for (int k = 1; k < 100; ++k) {
+        const vec3 p = from + (to - from) * (float(k) / 100.0f);
+        const float r = std::hypot(p.x, p.y);
+        if (p.z > 7.3f && p.z < 8.15f && r > 6.9f && r < 7.8f)
+            return true;
+    }
+    return false;
+}
+
+class studio_shots : public game_locations
+{
+protected:
+    void load(const char *name, int in_game, bool final_round)
+    {
+        game->seats.clear();
+        for (int slot = 0; slot < 8; ++slot)
+            game->seats.push_back({slot, slot < in_game});
+        send(MSG_VAR(free_location));
+        root->collect_dead_children();
+        open(final_round ? MSG_VAR(load_final_location) : MSG_VAR(load_location), name);
+        feet.clear();
+        for (int i = 0; i < (final_round ? 8 : in_game); ++i)
+            feet.push_back(entity<locator_c>(("player" + std::to_string(i)).c_str())->get_placement().position);
+    }
+    // Plays the camera move to its end.
+    void fly(const std::string &move)
+    {
+        ASSERT_TRUE(play(move.c_str(), 1, 12.0f)) << move;
+        view = entity<camera_c>("camera")->get_placement();
+        fov = entity<camera_c>("camera")->fov();
+    }
+    // Starts the camera move and keeps its first view (the sequence opens with a pause of 0.1 s).
+    void first_view(const std::string &move)
+    {
+        send(MSG_VAR(add_to_sequence), move.c_str(), 1);
+        send(MSG_VAR(activate_sequence));
+        run(0.14f);
+        view = entity<camera_c>("camera")->get_placement();
+        fov = entity<camera_c>("camera")->fov();
+        for (int step = 0; step < 600 && loader->running(); ++step)
+            run(0.02f);
+    }
+    // Whether the head of figure k is behind another figure or a lectern nearer the camera.
+    bool head_hidden(size_t k)
+    {
+        const picture_box head = figure_head(view, fov, feet[k]);
+        for (size_t o = 0; o < feet.size(); ++o)
+            if (o != k)
+                for (const picture_box &b : {figure_body(view, fov, feet[o]), lectern(view, fov, feet[o])})
+                    if (!b.behind && b.depth < head.depth && b.overlaps(head))
+                        return true;
+        return false;
+    }
+    std::vector<vec3> feet;
+    placement view;
+    float fov = 90.0f;
+};
+
+TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and_clear_of_the_panels_over_him)
+{
+    // The rounds that point at a player, each head and feet clear of the panels: the votes of
+    // rounds 2 and 3 (the vote's card over the view), the opponents of rounds 5 and 6 (the game
+    // screen with its selector); the final's questions under the game screen too. Round 4's
+    // topic and round 1's questions point at nobody: they keep the others whole in the picture,
+    // their heads clear of the game screen's panels.
+    const struct {
+        const char *name;
+        int in_game;
+        bool final_round, whole;
+    } cases[] = {{"studio2", 7, false, true}, {"studio3", 6, false, true}, {"studio5", 4, false, true},
+                 {"studio6", 3, false, true}, {"final_studio", 2, true, true}, {"studio4", 5, false, false},
+                 {"studio", 8, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.name, c.in_game, c.final_round);
+        const std::vector<locationgen::screen_panel> panels = locationgen::chooser_panels(c.final_round ? 8 : c.in_game);
+        ASSERT_FALSE(panels.empty());
+        for (int chooser = 0; chooser < c.in_game; ++chooser) {
+            fly("accel_mover" + std::to_string(chooser) + "_y");
+            for (int k = 0; k < c.in_game; ++k) {
+                if (k == chooser)
+                    continue;
+                SCOPED_TRACE("player" + std::to_string(chooser) + " choosing player" + std::to_string(k));
+                const picture_box body = figure_body(view, fov, feet[k]);
+                EXPECT_TRUE(body.inside(0, 0, 1024, 768)) << "not whole in the picture: from (" << body.left << ", "
+                                                           << body.top << ") to (" << body.right << ", " << body.bottom << ")";
+                std::string panel;
+                EXPECT_TRUE(clear_of(figure_head(view, fov, feet[k]), panels, panel)) << "his head under " << panel;
+                if (c.whole) {
+                    EXPECT_TRUE(clear_of(slab(view, fov, feet[k], 0.3f, feet[k].z, feet[k].z + 0.1f), panels, panel))
+                        << "his feet under " << panel;
+                }
+                EXPECT_FALSE(behind_the_rig(view.position, feet[k] + vec3{0, 0, FIGURE_HEIGHT - 0.15f}))
+                    << "his head behind the light rig";
+                EXPECT_FALSE(head_hidden(k)) << "the head behind another figure or a lectern";
+            }
+        }
+    }
+}
+
+TEST_F(studio_shots, every_camera_move_opens_clear_of_the_figures)
+{
+    // A flight starts wide, inside the circle: no figure at the camera, none cut by the frame's
+    // edge (the one it closes in on whole in the picture); every move's first view keeps
+    // FIRST_VIEW_MARGIN from the figures.
+    const struct {
+        const char *name;
+        int in_game;
+        bool final_round;
+    } cases[] = {{"studio", 8, false}, {"studio4", 5, false}, {"studio6", 3, false}, {"final_studio", 2, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.name, c.in_game, c.final_round);
+        for (int i = 0; i < c.in_game; ++i) {
+            std::vector<std::string> moves = {"path_mover" + std::to_string((i + 7) % 8 + 1),
+                                              "accel_mover" + std::to_string(i) + "_y"};
+            if (i < 7)
+                moves.push_back("interp_mover" + std::to_string(i));
+            if (c.final_round)
+                moves.push_back("winner_push" + std::to_string(i));
+            for (const std::string &move : moves) {
+                SCOPED_TRACE(move);
+                first_view(move);
+                for (size_t k = 0; k < feet.size(); ++k)
+                    EXPECT_GE(distance_to_figure(view.position, feet[k]), locationgen::FIRST_VIEW_MARGIN)
+                        << "the first view at player" << k;
+                if (move.rfind("path_mover", 0) != 0)
+                    continue;
+                EXPECT_TRUE(figure_body(view, fov, feet[i]).inside(0, 0, 1024, 768)) << "the one it flies to";
+                for (size_t k = 0; k < feet.size(); ++k) {
+                    if (int(k) == i)
+                        continue;
+                    for (const picture_box &b : {figure_body(view, fov, feet[k]), lectern(view, fov, feet[k])}) {
+                        EXPECT_TRUE(b.inside(0, 0, 1024, 768) || b.outside_frame()) << "player" << k << " cut by the frame's edge";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(studio_shots, the_winners_close_up_keeps_his_face_and_the_shows_name_clear_of_the_windows_over_it)
+{
+    const std::vector<locationgen::screen_panel> &all = locationgen::screen_panels();
+    std::vector<locationgen::screen_panel> table, windows;
+    for (const locationgen::screen_panel &p : all) {
+        if (std::string(p.screen) == "screen_hiscore")
+            table.push_back(p);
+        if (std::string(p.screen) == "screen_hiscore" || std::string(p.screen) == "screen_survey")
+            windows.push_back(p);
+    }
+    ASSERT_EQ(2u, windows.size());
+    for (int winner = 0; winner < 2; ++winner) {
+        SCOPED_TRACE("player" + std::to_string(winner));
+        load("final_studio", 2, true);
+        fly("winner_push" + std::to_string(winner));
+        std::string panel;
+        const picture_box face = figure_head(view, fov, feet[winner]);
+        EXPECT_TRUE(face.inside(0, 0, 1024, 768)) << "his face out of the picture";
+        EXPECT_TRUE(clear_of(face, windows, panel)) << "his face under " << panel;
+        picture_box name;
+        for (const float y : {-locationgen::SHOW_NAME_HALF_WIDTH, locationgen::SHOW_NAME_HALF_WIDTH})
+            for (const float z : {locationgen::SHOW_NAME_BOTTOM, locationgen::SHOW_NAME_TOP}) {
+                const spot p = project(view, fov, {locationgen::SHOW_NAME_X, y, z});
+                name.behind = name.behind || p.depth < 0.05f;
+                name.left = std::min(name.left, p.x), name.right = std::max(name.right, p.x);
+                name.top = std::min(name.top, p.y), name.bottom = std::max(name.bottom, p.y);
+            }
+        EXPECT_TRUE(name.inside(0, 0, 1024, 768)) << "the show's name cropped: from (" << name.left << ", " << name.top
+                                                  << ") to (" << name.right << ", " << name.bottom << ")";
+        EXPECT_TRUE(clear_of(name, table, panel)) << "the show's name under " << panel;
+        for (size_t k = 0; k < feet.size(); ++k)
+            EXPECT_FALSE(figure_body(view, fov, feet[k]).overlaps(name)) << "player" << k << " before the show's name";
+    }
+}
+
 TEST_F(game_locations, the_finals_winner_keeps_his_podium_lit_green_and_the_camera_pushes_in_on_him)
 {
     for (int slot = 0; slot < 8; ++slot)
@@ -565,7 +815,8 @@ TEST_F(game_locations, the_finals_winner_keeps_his_podium_lit_green_and_the_came
     EXPECT_EQ("", standing_apart(entity("player1"), entity("pillar1")));
     EXPECT_TRUE(shown("lamp_green1"));
     const vec3 face = entity<locator_c>("player1")->get_placement().position + vec3{0, 0, 2.05f};
-    EXPECT_LT((entity<locator_c>("camera")->get_placement().position - face).length(), 2.0f) << "a close-up of him";
+    // Near enough for a close-up; his face fits beside the hiscore table the game lays over it.
+    EXPECT_LT((entity<locator_c>("camera")->get_placement().position - face).length(), 2.6f) << "a close-up of him";
 }
 
 // The final's spotlight reads on screen: the point lights of the final's studio light each

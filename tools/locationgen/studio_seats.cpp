@@ -1,5 +1,6 @@
 #include "tools/locationgen/studio_seats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -75,6 +76,167 @@ view looking(const point &from, const point &to)
 point beside(const point &from, double turn, double distance, double rise)
 {
     return {from.x + distance * std::cos(turn), from.y + distance * std::sin(turn), from.z + rise};
+}
+
+// ---- framing: where a point lands in the picture ----
+
+// The camera's fov 90 is the engine's doubled vertical angle: 45 degrees high, on a 4:3 window.
+const double TAN_HALF_HIGH = std::tan(22.5 * PI / 180.0);
+const double TAN_HALF_WIDE = TAN_HALF_HIGH * 4.0 / 3.0;
+constexpr double UI_WIDTH = 1024.0, UI_HEIGHT = 768.0;
+// Room kept between a figure and the frame's edge or a panel, in the UI's pixels.
+constexpr double FRAME_MARGIN = 12.0;
+// A figure as the framing sees it: its upright axis from the feet to the top of the head, this
+// wide each side; its podium's lectern, chest high, in front of it.
+constexpr double FIGURE_TALL = 2.3, FIGURE_HALF_WIDTH = 0.3, HEAD_TALL = 0.35, HEAD_HALF_WIDTH = 0.17;
+constexpr double LECTERN_TOP = 1.95, LECTERN_AHEAD = 0.8, LECTERN_HALF_WIDTH = 0.5;
+
+// A point of the world in the picture of the view: UI pixels, and its depth before the camera.
+struct pixel {
+    double x, y, depth;
+};
+
+pixel project(const view &v, const point &p)
+{
+    const double cp = std::cos(v.pitch), sp = std::sin(v.pitch), cy = std::cos(v.yaw), sy = std::sin(v.yaw);
+    const double dx = p.x - v.at.x, dy = p.y - v.at.y, dz = p.z - v.at.z;
+    const double depth = dx * cp * cy + dy * cp * sy + dz * sp;
+    // The engine's picture has +yaw on its right and the camera's up tilted with the pitch.
+    const double right = -dx * sy + dy * cy;
+    const double up = -dx * sp * cy - dy * sp * sy + dz * cp;
+    if (depth < 0.05)
+        return {0.0, 0.0, depth};
+    return {UI_WIDTH / 2 * (1.0 + right / (depth * TAN_HALF_WIDE)), UI_HEIGHT / 2 * (1.0 - up / (depth * TAN_HALF_HIGH)),
+            depth};
+}
+
+// A box of the picture and the nearest depth of what it covers.
+struct picture_box {
+    double left, top, right, bottom, depth;
+    bool overlaps(const picture_box &o) const
+    {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+// The box of the points' picture; any point behind the camera gives depth -1 and the box of
+// those before it.
+picture_box box_of(const view &v, const std::vector<point> &points)
+{
+    picture_box b{1e9, 1e9, -1e9, -1e9, 1e9};
+    bool behind = false;
+    for (const point &p : points) {
+        const pixel q = project(v, p);
+        if (q.depth < 0.05) {
+            behind = true;
+            continue;
+        }
+        b.left = std::min(b.left, q.x);
+        b.right = std::max(b.right, q.x);
+        b.top = std::min(b.top, q.y);
+        b.bottom = std::max(b.bottom, q.y);
+        b.depth = std::min(b.depth, q.depth);
+    }
+    if (behind)
+        b.depth = -1.0;
+    return b;
+}
+
+// The upright slab `half` wide each side of `base`, from z0 to z1, turned to the camera.
+picture_box slab(const view &v, const point &base, double half, double z0, double z1)
+{
+    const double sx = -std::sin(v.yaw) * half, sy = std::cos(v.yaw) * half;
+    return box_of(v, {{base.x - sx, base.y - sy, z0}, {base.x - sx, base.y - sy, z1}, {base.x + sx, base.y + sy, z0},
+                      {base.x + sx, base.y + sy, z1}});
+}
+
+point seat_feet(int seat)
+{
+    return on_circle(STUDIO_SEAT_RADIUS, seat * 2.0 * PI / STUDIO_SEATS, PODIUM_TOP);
+}
+
+picture_box body(const view &v, int seat)
+{
+    return slab(v, seat_feet(seat), FIGURE_HALF_WIDTH, PODIUM_TOP, PODIUM_TOP + FIGURE_TALL);
+}
+
+picture_box head(const view &v, int seat)
+{
+    return slab(v, seat_feet(seat), HEAD_HALF_WIDTH, PODIUM_TOP + FIGURE_TALL - HEAD_TALL, PODIUM_TOP + FIGURE_TALL);
+}
+
+picture_box lectern(const view &v, int seat)
+{
+    const double turn = seat * 2.0 * PI / STUDIO_SEATS;
+    return slab(v, on_circle(STUDIO_SEAT_RADIUS - LECTERN_AHEAD, turn, 0.0), LECTERN_HALF_WIDTH, 0.0, LECTERN_TOP);
+}
+
+// The distance from p to the upright axis of the figure on `seat`.
+double from_figure(const point &p, int seat)
+{
+    const point f = seat_feet(seat);
+    const double z = std::clamp(p.z, f.z, f.z + FIGURE_TALL);
+    return std::sqrt((p.x - f.x) * (p.x - f.x) + (p.y - f.y) * (p.y - f.y) + (p.z - z) * (p.z - z));
+}
+
+bool in_frame(const picture_box &b, double margin)
+{
+    return b.depth > 0 && b.left >= margin && b.top >= margin && b.right <= UI_WIDTH - margin &&
+           b.bottom <= UI_HEIGHT - margin;
+}
+
+bool clear_of_panels(const picture_box &b, const std::vector<screen_panel> &panels)
+{
+    for (const screen_panel &p : panels) {
+        const picture_box panel{p.left - FRAME_MARGIN, p.top - FRAME_MARGIN, p.left + p.width + FRAME_MARGIN,
+                                p.top + p.height + FRAME_MARGIN, 0};
+        if (b.overlaps(panel))
+            return false;
+    }
+    return true;
+}
+
+std::vector<screen_panel> panels_of(const char *screen)
+{
+    std::vector<screen_panel> out;
+    for (const screen_panel &p : screen_panels())
+        if (std::string(p.screen) == screen)
+            out.push_back(p);
+    return out;
+}
+
+// Turns the view so that the middle of the points' picture comes to (x, y).
+view aimed(view v, const std::vector<point> &points, double x, double y)
+{
+    for (int round = 0; round < 6; ++round) {
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (const point &p : points) {
+            const pixel q = project(v, p);
+            if (q.depth < 0.05)
+                return v;
+            left = std::min(left, q.x);
+            right = std::max(right, q.x);
+            top = std::min(top, q.y);
+            bottom = std::max(bottom, q.y);
+        }
+        v.yaw += std::atan(((left + right) / 2 - x) / (UI_WIDTH / 2) * TAN_HALF_WIDE);
+        v.pitch -= std::atan(((top + bottom) / 2 - y) / (UI_HEIGHT / 2) * TAN_HALF_HIGH);
+    }
+    return v;
+}
+
+// Whether the head of the figure on `seat` is seen whole: no nearer figure or lectern over it.
+bool head_seen(const view &v, int seat, const std::vector<int> &figures)
+{
+    const picture_box h = head(v, seat);
+    for (const int other : figures) {
+        if (other == seat)
+            continue;
+        for (const picture_box &b : {body(v, other), lectern(v, other)})
+            if (b.depth > 0 && b.depth < h.depth && b.overlaps(h))
+                return false;
+    }
+    return true;
 }
 
 void model(std::string &out, const std::string &id, const point &at, double yaw, const char *rest)
@@ -197,7 +359,289 @@ void leaving(std::string &out, int seat)
     relay(out, "stay" + n, sink_end + 0.5, {{"stay_view" + n, 1}});
 }
 
+// ---- the shots ----
+
+// The camera stays inside the backdrop (radius 12.5) and its big screen.
+constexpr double CAMERA_REACH = 11.8;
+
+double horizontal(const point &p)
+{
+    return std::hypot(p.x, p.y);
+}
+
+// The view moved back by `distance` along its own line of sight (and up by `rise`).
+view pulled_back(const view &v, double distance, double rise)
+{
+    return {beside(v.at, v.yaw + PI, distance, rise), v.pitch, v.yaw};
+}
+
+// Whether every figure shown (but `except`) is wholly in the frame or wholly out of it, its
+// lectern with it, and the camera FIRST_VIEW_MARGIN from each.
+bool opens_clear(const view &v, int seats, int except)
+{
+    for (int k = 0; k < seats; ++k) {
+        if (from_figure(v.at, k) < FIRST_VIEW_MARGIN)
+            return false;
+        if (k == except)
+            continue;
+        for (const picture_box &b : {body(v, k), lectern(v, k)}) {
+            // What reaches behind the camera must be out of the picture with what is before it.
+            const bool out = b.right < 0 || b.left > UI_WIDTH || b.bottom < 0 || b.top > UI_HEIGHT;
+            if (!out && !in_frame(b, 0.0))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Where a chooser's candidates may sit: points about the middle of the picture the screen
+// leaves free.
+std::vector<std::pair<double, double>> free_middles(const char *screen)
+{
+    const std::string s = screen;
+    std::vector<std::pair<double, double>> out;
+    for (const double dx : {-150.0, -100.0, -50.0, 0.0, 50.0, 100.0, 150.0})
+        for (const double dy : {-90.0, -45.0, 0.0, 45.0, 90.0})
+            out.emplace_back((s == "screen_vote" ? 312.0 : s == "screen_game" ? 420.0 : 512.0) + dx,
+                             (s == "screen_vote" ? 400.0 : s == "screen_game" ? 340.0 : 384.0) + dy);
+    return out;
+}
+
+// Whether the light rig (an octagon of trusses, 6.9 to 7.5 from the centre, its cans hanging
+// down to 7.3) stands between the camera and the point.
+bool rig_hides(const point &from, const point &to)
+{
+    for (int k = 1; k < 64; ++k) {
+        const double f = k / 64.0;
+        const point p{from.x + f * (to.x - from.x), from.y + f * (to.y - from.y), from.z + f * (to.z - from.z)};
+        const double r = horizontal(p);
+        if (p.z > 7.1 && p.z < 8.3 && r > 6.5 && r < 7.9)
+            return true;
+    }
+    return false;
+}
+
+// Whether the camera may stand there: inside the backdrop and its big screen, or high over the
+// audience at the open side.
+bool camera_may_stand(const point &at)
+{
+    const double r = horizontal(at);
+    if (r <= CAMERA_REACH)
+        return true;
+    if (at.x > 10.8 && std::fabs(at.y) < 4.2)
+        return false;
+    const double turn = std::atan2(at.y, at.x);
+    return r <= 15.0 && at.z >= 4.5 && std::fabs(std::remainder(turn - PI, 2 * PI)) < 45.0 * PI / 180.0;
+}
+
+// The chooser's view: the nearest place behind him and over his shoulder from which every
+// other player in the game stands whole in the picture, clear of the panels, his head before
+// any figure or lectern; false when there is none.
+bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_panel> &panels, view &out,
+                  bool over_shoulder, bool heads_only)
+{
+    const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
+    const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
+    std::vector<int> shown, candidates;
+    std::vector<point> marks;
+    for (int k = 0; k < seats; ++k) {
+        shown.push_back(k);
+        if (k != seat && k < in_game) {
+            candidates.push_back(k);
+            const point f = seat_feet(k);
+            marks.push_back(f);
+            marks.push_back({f.x, f.y, f.z + FIGURE_TALL});
+        }
+    }
+    if (candidates.empty())
+        return false;
+    // The places behind him, nearest first.
+    std::vector<std::pair<double, point>> places;
+    for (double back = 0.5; back <= 12.0; back += 0.75)
+        for (double side = -7.0; side <= 7.0; side += 0.7)
+            for (double rise = 0.5; rise <= 10.0; rise += 0.75) {
+                const point at = beside(beside(eyes, facing + PI, back, rise), facing - PI / 2, side, 0.0);
+                places.emplace_back(std::hypot(std::hypot(at.x - eyes.x, at.y - eyes.y), at.z - eyes.z), at);
+            }
+    std::sort(places.begin(), places.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const std::vector<std::pair<double, double>> middles = free_middles(panels.empty() ? "" : panels.front().screen);
+    for (const auto &place : places) {
+        const point &at = place.second;
+        if (!camera_may_stand(at))
+            continue;
+        // Over his shoulder: he is the figure nearest the camera (where a place allows it).
+        bool clear = true;
+        for (const int k : shown)
+            clear = clear && from_figure(at, k) >= FIRST_VIEW_MARGIN &&
+                    (!over_shoulder || k == seat || from_figure(at, k) > from_figure(at, seat));
+        if (!clear)
+            continue;
+        // Too wide or too high for the picture whichever way it turns: no need to aim.
+        const view v0 = aimed(looking(at, marks[marks.size() / 2]), marks, UI_WIDTH / 2, UI_HEIGHT / 2);
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (const point &m : marks) {
+            const pixel q = project(v0, m);
+            left = std::min(left, q.x), right = std::max(right, q.x), top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+        }
+        if (right - left > UI_WIDTH - 2 * FRAME_MARGIN || bottom - top > UI_HEIGHT - 2 * FRAME_MARGIN)
+            continue;
+        for (const auto &[x, y] : middles) {
+            const view v = aimed(v0, marks, x, y);
+            const view first = pulled_back(v, 0.8, 0.3);
+            bool good = camera_may_stand(first.at);
+            for (size_t k = 0; good && k < shown.size(); ++k)
+                good = from_figure(first.at, shown[k]) >= FIRST_VIEW_MARGIN;
+            for (size_t c = 0; good && c < candidates.size(); ++c) {
+                const picture_box b = body(v, candidates[c]);
+                const point feet = seat_feet(candidates[c]);
+                good = in_frame(b, FRAME_MARGIN) && clear_of_panels(head(v, candidates[c]), panels) &&
+                       (heads_only || clear_of_panels(slab(v, feet, FIGURE_HALF_WIDTH, feet.z, feet.z + 0.1), panels)) &&
+                       head_seen(v, candidates[c], shown) && !rig_hides(at, {feet.x, feet.y, feet.z + FIGURE_TALL - 0.15});
+            }
+            if (good) {
+                out = v;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The first view of the flight in on a seat's close-up: inside the circle, high and wide, the
+// figure whole before the camera and no other figure cut at the frame's edge.
+view flight_start(int seat, const point &eyes, const point &chest, double facing)
+{
+    view best = looking(beside(eyes, facing - CLOSE_UP_OFF_AXIS, 5.0, 1.2), chest);
+    double best_cost = 1e9;
+    for (double distance = 3.6; distance <= 6.0; distance += 0.1)
+        for (double off = -45.0; off <= 45.0; off += 2.5)
+            for (double rise = 0.4; rise <= 1.8; rise += 0.1) {
+                const view v = looking(beside(eyes, facing + off * PI / 180.0, distance, rise), chest);
+                // Nearest to 5 m away, 20 degrees on the side away from the close-up's, 1.2 up.
+                const double cost = std::fabs(distance - 5.0) + std::fabs(off + 20.0) / 20.0 + std::fabs(rise - 1.2);
+                if (cost >= best_cost || !opens_clear(v, STUDIO_SEATS, seat) || !in_frame(body(v, seat), FRAME_MARGIN))
+                    continue;
+                best_cost = cost;
+                best = v;
+            }
+    return best;
+}
+
+// The show's name on the big screen, in the picture.
+picture_box show_name(const view &v)
+{
+    return box_of(v, {{SHOW_NAME_X, -SHOW_NAME_HALF_WIDTH, SHOW_NAME_BOTTOM},
+                      {SHOW_NAME_X, SHOW_NAME_HALF_WIDTH, SHOW_NAME_BOTTOM},
+                      {SHOW_NAME_X, -SHOW_NAME_HALF_WIDTH, SHOW_NAME_TOP},
+                      {SHOW_NAME_X, SHOW_NAME_HALF_WIDTH, SHOW_NAME_TOP}});
+}
+
+// The winner's close-up: his face beside the windows the game opens over it, his face turned to
+// the camera, the show's name whole above the hiscore table and clear of every figure.
+view winner_view(int seat, const point &eyes, double facing)
+{
+    const std::vector<screen_panel> windows = panels_of("screen_hiscore"), form = panels_of("screen_survey");
+    std::vector<screen_panel> over_face = windows;
+    over_face.insert(over_face.end(), form.begin(), form.end());
+    view best = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 1.6, 0.0), eyes);
+    double best_cost = 1e9;
+    // Near enough for a close-up, far enough for his face to fit beside the windows.
+    for (double distance = 1.8; distance <= 2.5; distance += 0.05)
+        for (double off = -50.0; off <= 50.0; off += 5.0)
+            for (double rise = -0.2; rise <= 0.6; rise += 0.1) {
+                const point at = beside(eyes, facing + off * PI / 180.0, distance, rise);
+                for (double face_x : {110.0, 914.0})
+                    for (double face_y = 300.0; face_y <= 460.0; face_y += 40.0) {
+                        const double cost = std::fabs(off - 20.0) / 20.0 + std::fabs(distance - 2.0) + std::fabs(face_y - 360.0) / 200.0;
+                        if (cost >= best_cost)
+                            continue;
+                        const view v = aimed(looking(at, eyes), {beside(eyes, 0, 0, -0.2), beside(eyes, 0, 0, 0.25)}, face_x, face_y);
+                        const picture_box face = head(v, seat), name = show_name(v);
+                        if (!in_frame(face, FRAME_MARGIN) || !clear_of_panels(face, over_face) || !in_frame(name, FRAME_MARGIN) ||
+                            !clear_of_panels(name, windows))
+                            continue;
+                        bool clear = true;
+                        for (int k = 0; clear && k < STUDIO_SEATS; ++k)
+                            clear = !body(v, k).overlaps(name);
+                        const view first = pulled_back(v, 1.6, 0.5);
+                        for (int k = 0; clear && k < STUDIO_SEATS; ++k)
+                            clear = from_figure(first.at, k) >= FIRST_VIEW_MARGIN && from_figure(at, k) >= 0.9;
+                        if (!clear)
+                            continue;
+                        best_cost = cost;
+                        best = v;
+                    }
+            }
+    return best;
+}
+
 } // namespace
+
+const std::vector<screen_panel> &screen_panels()
+{
+    static const std::vector<screen_panel> panels = {
+        {"screen_game", "the ratings", 8, 8, 300, 214},
+        {"screen_game", "the round clock", 880, 8, 136, 52},
+        {"screen_game", "the prompts", 316, 6, 560, 90},
+        {"screen_game", "the question panel", 0, 520, 1024, 248},
+        {"screen_game", "the opponent selector", 700, 68, 316, 444},
+        {"screen_vote", "the card", 624, 40, 380, 600},
+        {"screen_vote", "the prompt", 8, 8, 608, 56},
+        {"screen_hiscore", "the table", 212, 144, 600, 480},
+        {"screen_survey", "the form", 212, 80, 600, 560},
+    };
+    return panels;
+}
+
+std::vector<screen_panel> chooser_panels(int seats)
+{
+    const char *screen = seats == 7 || seats == 6 ? "screen_vote" : "screen_game";
+    const bool selector = seats == 4 || seats == 3;
+    std::vector<screen_panel> out;
+    for (const screen_panel &p : screen_panels())
+        if (std::string(p.screen) == screen && (selector || std::string(p.what) != "the opponent selector"))
+            out.push_back(p);
+    return out;
+}
+
+std::string chooser_file(int seats, bool final_studio)
+{
+    return final_studio ? "final_choosers.isc" : "choosers" + std::to_string(seats) + ".isc";
+}
+
+std::string studio_chooser_script(int seats, int in_game)
+{
+    if (seats < 1 || seats > STUDIO_SEATS || in_game < 1 || in_game > seats)
+        throw std::out_of_range("studio_chooser_script: " + std::to_string(in_game) + " of " + std::to_string(seats));
+    std::string out;
+    append(out, "// The choosers' views of a studio of %d figures, %d in the game, made by tools/locationgen.\n", seats,
+           in_game);
+    for (int seat = 0; seat < seats; ++seat) {
+        const std::string n = std::to_string(seat);
+        // In order, as long as no place is found: the vote's rounds keep the game screen's panels
+        // clear too (the chooser's own questions come under it); he is the figure nearest the
+        // camera; the others' heads and feet clear of the panels; their heads alone (round 4's
+        // topic and round 1's questions point at nobody); the frame alone.
+        const std::vector<screen_panel> own = chooser_panels(seats);
+        std::vector<screen_panel> both = own;
+        if (seats == 7 || seats == 6)
+            for (const screen_panel &p : chooser_panels(5))
+                both.push_back(p);
+        view v{};
+        if (!((both.size() > own.size() && chooser_view(seat, seats, in_game, both, v, true, false)) ||
+              chooser_view(seat, seats, in_game, own, v, true, false) || chooser_view(seat, seats, in_game, own, v, false, false) ||
+              chooser_view(seat, seats, in_game, own, v, false, true) || chooser_view(seat, seats, in_game, {}, v, false, false))) {
+            // Over his right shoulder, his cheek at the frame's edge, across the circle.
+            const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
+            const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
+            const point at = beside(beside(eyes, facing + PI, 1.0, 0.9), facing - PI / 2, 0.6, 0.0);
+            const point across = beside(beside(eyes, facing, 6.5, 0.0), facing - PI / 2, -0.6, 0.0);
+            v = looking(at, point{across.x, across.y, 1.2});
+        }
+        path(out, "chooser" + n + "_path", "accel_mover" + n + "_y", {pulled_back(v, 0.8, 0.3), v}, {1.4, 0.5});
+    }
+    return out;
+}
 
 std::string studio_seat_script(int seat, seat_kind kind)
 {
@@ -213,16 +657,9 @@ std::string studio_seat_script(int seat, seat_kind kind)
 
     // The medium close-up from the front, off the axis towards the seat's left neighbour side.
     const view close_up = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, CLOSE_UP_DISTANCE, 0.0), chest);
-    // The flight in: from outside the circle, through the gap beside the seat, above the podiums.
-    const double gap = turn + PI / STUDIO_SEATS;
-    const view outside = looking(on_circle(9.0, gap, 4.6), eyes);
-    const view in_gap = looking(on_circle(STUDIO_SEAT_RADIUS, gap, 3.4), eyes);
+    // The flight in: from high in the circle's middle, wide, gliding down to him.
+    const view start = flight_start(seat, eyes, chest, facing);
     const view near = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, CLOSE_UP_DISTANCE + 0.9, 0.35), chest);
-    // His own PC (his question and his choices): over his right shoulder, his cheek at the
-    // frame's edge, the others across the circle before him.
-    const point shoulder_cam = beside(beside(eyes, facing + PI, 1.0, 0.9), facing - PI / 2, 0.6, 0.0);
-    const point across = beside(beside(eyes, facing, 6.5, 0.0), facing + PI / 2, 0.6, 0.0);
-    const view shoulder = looking(shoulder_cam, point{across.x, across.y, 1.2});
 
     std::string out;
     append(out, "// Seat %d, made by tools/locationgen: the figure of the location's player entry %d on its podium.\n",
@@ -256,9 +693,8 @@ std::string studio_seat_script(int seat, seat_kind kind)
                "    float size = 0.14; float size_grow = 0; float gravity = 0.3; float rotation_period = 0.7;\n"
                "    float wobble_radius = 0.3; float wobble_period = 1.2; int wobble_lerp = 1; };\n",
                seat, vec(beside(on_circle(STUDIO_SEAT_RADIUS, turn, 4.0), facing + CLOSE_UP_OFF_AXIS, 0.8, 0.0)).c_str());
-        const view push_from = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 3.2, 0.6), chest);
-        const view push_to = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 1.6, 0.0), beside(chest, 0, 0, 0.15));
-        path(out, "winner" + n + "_path", "winner_push" + n, {push_from, push_to}, {4.0, 1.0});
+        const view push_to = winner_view(seat, eyes, facing);
+        path(out, "winner" + n + "_path", "winner_push" + n, {pulled_back(push_to, 1.6, 0.5), push_to}, {4.0, 1.0});
         relay(out, "pillar" + n + "_slideout_go", 0,
               {{"winner_push" + n, 1}, {"confetti" + n, 1}, {"lamp_green" + n + "_show", 1}, {"sparks_right" + n, 1},
                {"winner_light", 1}, {"cue_out", 1}});
@@ -276,11 +712,8 @@ std::string studio_seat_script(int seat, seat_kind kind)
     // Camera moves that end by themselves.
     // Each starts with a cut to its first view, so no move crosses the circle from wherever the
     // camera was.
-    const view shoulder_wide = looking(beside(shoulder.at, facing + PI, 0.6, 0.3), point{across.x, across.y, 1.2});
-    path(out, "shoulder" + n + "_path", "accel_mover" + n + "_y", {shoulder_wide, shoulder}, {1.4, 0.5});
     const int path_number = (seat + 7) % STUDIO_SEATS + 1;
-    path(out, "seat" + n + "_path", "path_mover" + std::to_string(path_number), {outside, in_gap, near, close_up},
-         {1.1, 1.0, 1.2, 0.5});
+    path(out, "seat" + n + "_path", "path_mover" + std::to_string(path_number), {start, near, close_up}, {1.8, 1.2, 0.5});
     if (seat < 7)
         path(out, "close_up" + n + "_path", "interp_mover" + n, {near, close_up}, {1.5, 0.5});
     return out;

@@ -24,13 +24,23 @@
 //   "revealer<i>" (shows or hides the figure), "cam_player<i>" (narrows the view of the camera
 //   "camera" onto the figure and follows it);
 //   camera moves of the camera "camera" that end by themselves, so that a sequence may wait for
-//   them, each a cut to its first view and a move from there: "accel_mover<i>_y" (over his
-//   right shoulder towards the others across the circle), "path_mover<k>" with
-//   k = ((i + 7) mod 8) + 1 (a flight in from outside the circle, between the podiums, to a
-//   medium close-up from the front, at eye level, 20 degrees off his axis, his face in the
-//   upper third) and, for i < 7, "interp_mover<i>" (a slow push in to that close-up).
-// A studio script includes the seats of the players it shows; the hall it includes first gives
-// the camera, the set and the figures' template "studio_figure".
+//   them, each a cut to its first view and a move from there: "path_mover<k>" with
+//   k = ((i + 7) mod 8) + 1 (a flight in from the circle's middle, high and wide, to a medium
+//   close-up from the front, at eye level, 20 degrees off his axis, his face in the upper
+//   third) and, for i < 7, "interp_mover<i>" (a slow push in to that close-up). The first view
+//   of every move stands FIRST_VIEW_MARGIN or more from every figure and cuts no figure at the
+//   frame's edge (the close-up's own subject aside).
+// The winner's push-in ends on his face beside the window the game opens over it (the hiscore
+// table, the winner's form) with the show's name on the big screen above that window.
+// studio_chooser_script(seats, in_game) gives "accel_mover<i>_y" for every seat i < seats of a
+// studio showing `seats` figures, the first `in_game` of them still playing: the view of the
+// one who chooses (his question, his topic, his opponent, his vote), from behind him and over
+// his shoulder, that shows every other player in the game whole, clear of the panels of the
+// screen the game lays over it in that studio (chooser_panels(seats)), no head behind another
+// figure or podium.
+// A studio script includes the seats of the players it shows and the choosers' views of its
+// size; the hall it includes first gives the camera, the set and the figures' template
+// "studio_figure".
 #pragma once
 
 #include <string>
@@ -51,5 +61,32 @@ enum class seat_kind {
 
 // Seat 0 .. STUDIO_SEATS - 1; another number throws std::out_of_range.
 std::string studio_seat_script(int seat, seat_kind kind = seat_kind::round);
+
+// 1 <= in_game <= seats <= STUDIO_SEATS, else std::out_of_range.
+std::string studio_chooser_script(int seats, int in_game);
+// The file a studio of `seats` figures includes for them: "choosers<seats>.isc", the final's
+// "final_choosers.isc".
+std::string chooser_file(int seats, bool final_studio);
+
+// The show's name on the big screen over the backdrop's middle (tools/modelgen's show_screen
+// with tools/imagegen's picture of it): a box of the world facing the stage (-x).
+constexpr float SHOW_NAME_X = 11.4f, SHOW_NAME_HALF_WIDTH = 2.4f, SHOW_NAME_BOTTOM = 3.95f, SHOW_NAME_TOP = 4.85f;
+
+// The first view of every camera move keeps this far from every figure's upright axis.
+constexpr float FIRST_VIEW_MARGIN = 1.5f;
+
+// A panel of a game screen over the studio, in the user interface's 1024 x 768 space, as its
+// screen script places it (data/scripts/<screen>.isc; a test holds the two together).
+struct screen_panel {
+    const char *screen;
+    const char *what;
+    float left, top, width, height;
+};
+const std::vector<screen_panel> &screen_panels();
+// The panels over the choosers' views in a studio of `seats` figures: the vote's (rounds 2 and
+// 3 point at the one voted against), all of the game screen's (rounds 5 and 6 point at an
+// opponent with the selector open), the game screen's but its opponent selector (round 4's
+// topic, round 1's and the final's questions; the final's studio has eight).
+std::vector<screen_panel> chooser_panels(int seats);
 
 } // namespace locationgen

@@ -7,11 +7,13 @@
 #include "game/prompts.h"
 #include "tests/ui/game_screens/registry_fixture.h"
 #include "tools/imagegen/ui_textures.h"
+#include "tools/locationgen/studio_seats.h"
 #include "ui/ui_button.h"
 #include "ui/ui_edit.h"
 #include "ui/ui_history_list.h"
 #include "ui/ui_text_static.h"
 #include "ui/ui_vis_image.h"
+#include "ui/ui_vis_object.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,4 +342,38 @@ TEST_F(screen_layout_test, the_vote_prompt_is_shown_whole)
             shown += (shown.empty() ? "" : " ") + line;
         }
     EXPECT_EQ(shown, prompt);
+}
+
+// The cameras frame the studio's shots for the panels the game's screens lay over them
+// (tools/locationgen): each panel they know is where its screen draws it, the box of what the
+// screen draws inside it. A panel moved in its script and not in the list would cover what the
+// camera keeps clear of it.
+TEST_F(screen_layout_test, the_panels_the_cameras_keep_clear_of_are_where_the_screens_draw_them)
+{
+    for (const locationgen::screen_panel &panel : locationgen::screen_panels()) {
+        SCOPED_TRACE(std::string(panel.screen) + ": " + panel.what);
+        ASSERT_EQ(thrown([&] { load(panel.screen); }), "");
+        const rect wanted(panel.left, panel.top, panel.left + panel.width, panel.top + panel.height);
+        rect drawn(1e9f, 1e9f, -1e9f, -1e9f);
+        std::vector<abstract_c *> open = live_below_container();
+        while (!open.empty()) {
+            abstract_c *o = open.back();
+            open.pop_back();
+            for (abstract_c *c = o->first_child(); c; c = c->next_sibling())
+                if (c->alive())
+                    open.push_back(c);
+            const auto *v = dynamic_cast<ui_vis_object_c *>(o);
+            if (!v)
+                continue;
+            const rect &r = v->screen_rect();
+            if (r.right <= r.left || r.bottom <= r.top || r.left < wanted.left || r.top < wanted.top ||
+                r.right > wanted.right || r.bottom > wanted.bottom)
+                continue;
+            drawn = rect(std::min(drawn.left, r.left), std::min(drawn.top, r.top), std::max(drawn.right, r.right),
+                         std::max(drawn.bottom, r.bottom));
+        }
+        EXPECT_EQ(drawn, wanted) << "drawn from (" << drawn.left << ", " << drawn.top << ") to (" << drawn.right << ", "
+                                 << drawn.bottom << ")";
+        load("");
+    }
 }
