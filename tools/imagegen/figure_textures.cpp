@@ -187,7 +187,9 @@ uint32_t trunk_texel(const contestant &c, float deg, float z, bool top, int x, i
     const float base = std::min(c.female ? 1.857f : 1.862f, modelgen::collar_top_z(c) - 0.02f);
     const bool collared = modelgen::has_collar(c);
     const float open = std::max(0.0f, 1 - ad / (collared ? 24 : 42));
-    float neckline = collared ? top_edge - 0.052f * std::pow(open, 1.3f) : base - 0.01f - 0.045f * open * open;
+    // Under a tie the collar is buttoned up, the knot filling its small V.
+    const float v_depth = c.tie ? 0.014f : 0.052f;
+    float neckline = collared ? top_edge - v_depth * std::pow(open, 1.3f) : base - 0.01f - 0.045f * open * open;
     if (z > neckline)
         return shade(c.skin, z < neckline + 0.008f ? 0.86f : 1.0f);
     const float points = 0.024f * std::max(0.0f, 1 - std::abs(ad - 12) / 9);
@@ -205,7 +207,7 @@ uint32_t trunk_texel(const contestant &c, float deg, float z, bool top, int x, i
         const float w = 3.0f + (1.83f - z) * 7.0f;
         if (ad < w)
             s = std::fmod(z, 0.045f) < 0.012f ? shade(c.tie, 1.4f) : c.tie;
-        if (z > neckline - 0.03f && ad < 4.5f)
+        if (z > neckline - 0.025f && ad < 4.5f)
             s = shade(c.tie, 0.85f); // the knot
     }
     if (c.jacket && z < collar_low + 0.01f) {

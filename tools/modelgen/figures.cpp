@@ -41,8 +41,8 @@ const contestant CONTESTANT_TABLE[CONTESTANTS] = {
     {false, 36, 1.0f, 0.03f, 0.295f, DARK, BLACK_H, 0x24160C, hair_style::buzz, 0xF0F0F0, 0x1A1A22, 0x1A1A22, 0x1A1A22, false, true, 0x0C0C0C, false, 0},
     {true, 29, 0.95f, 0.04f, 0.28f, TAN, BLACK_H, 0x24160C, hair_style::ponytail, 0x202430, 0xB02838, 0, 0xB02838, true, true, 0x1A1A1A, false, 0},
     {false, 42, 1.35f, 0.0f, 0.305f, FAIR, BROWN_H, 0x5A7A8A, hair_style::side_part, 0x8CA0C8, 0, 0, 0x4A4A52, false, false, 0x2A2020, false, 2},
-    {true, 25, 0.87f, 0.0f, 0.265f, PALE, GINGER, 0x3A7A4A, hair_style::ponytail, 0x3AA05A, 0, 0, 0xD8D0C0, false, false, 0x6A4A2A, true, 0},
-    {false, 58, 1.1f, 0.01f, 0.3f, BROWN, GREY, 0x3A2A18, hair_style::crop, 0xC8D8EC, 0x5A5A3A, 0x6A2A2A, 0x5A5A3A, false, true, 0x2A1A10, false, 1},
+    {true, 25, 0.87f, 0.0f, 0.265f, PALE, GINGER, 0x3A7A4A, hair_style::ponytail, 0x3AA05A, 0, 0, 0x8A7A5A, false, false, 0x6A4A2A, true, 0},
+    {false, 58, 1.1f, 0.01f, 0.3f, BROWN, GREY, 0x3A2A18, hair_style::crop, 0xC8D8EC, 0x3A4A5A, 0x6A2A2A, 0x3A4A5A, false, true, 0x2A1A10, false, 1},
     {true, 33, 1.02f, 0.03f, 0.285f, MEDIUM, BLONDE, 0x4A6AA0, hair_style::long_straight, 0x1E2A4A, 0, 0, 0x1E2A4A, true, true, 0xC02030, false, 0},
     {false, 47, 1.15f, 0.02f, 0.3f, OLIVE, DARK_BROWN, 0x3A2A18, hair_style::fringe_bald, 0xA0C0E0, 0x2A3A5A, 0xC0A030, 0x2A3A5A, false, true, 0x1A1A1A, false, 1},
     {true, 21, 0.9f, 0.005f, 0.265f, DARK, DARK_BROWN, 0x24160C, hair_style::bun, 0xF07AA0, 0, 0, 0xF0F0F0, true, false, 0xF0C0D0, false, 0},
@@ -249,7 +249,7 @@ std::vector<torso_ring> torso_rings(const contestant &c)
             k.ry *= std::pow(g, 0.9f);
         } else if (k.z <= 1.5f) {
             k.rx *= std::pow(g, c.female ? 1.1f : 1.6f);
-            k.ry *= std::pow(g, 1.1f);
+            k.ry *= std::pow(g, c.female ? 0.9f : 1.1f); // a woman's weight goes to her hips
             if (!c.female)
                 k.cx += (g - 1) * 0.09f * std::max(0.0f, 1 - std::abs(k.z - 1.4f) / 0.15f);
         } else if (k.z <= 1.7f) {
@@ -403,7 +403,7 @@ void add_arms(figure_mesh &m, const contestant &c)
 {
     const float g = c.girth, ga = std::pow(g, 0.75f), R = (c.female ? 0.054f : 0.061f) * std::sqrt(g);
     const float lean = (3.5f + 14.0f * std::max(0.0f, g - 1.0f) + (c.female ? 2.5f : 0.0f)) * PI / 180;
-    const float fa = c.female ? 0.92f : 1.0f, hand = c.female ? 0.9f : 1.0f;
+    const float fa = c.female ? 0.95f : 1.0f, hand = c.female ? 0.9f : 1.0f;
     // The top is a ball round the joint under the trunk's sloping shoulder; the upper arm tapers out of it to the elbow (at the waist), the forearm
     // swells below the elbow and narrows to the wrist (at the crotch), which is wider front to
     // back than across, as is the hand below it.
@@ -412,10 +412,10 @@ void add_arms(figure_mesh &m, const contestant &c)
         {-0.82f * R, .57f * R, .57f * R},
         {-0.45f * R, .89f * R, .89f * R},
         {0, .96f * R, R},
-        {0.11f, std::max(.9f * R, .058f * ga * fa), std::max(.92f * R, .06f * ga * fa)},
-        {0.24f, .054f * ga * fa, .056f * ga * fa},
+        {0.11f, std::max(.9f * R, .061f * ga * fa), std::max(.92f * R, .062f * ga * fa)},
+        {0.24f, .057f * ga * fa, .058f * ga * fa},
         {0.36f, .048f * ga * fa, .048f * ga * fa},
-        {0.42f, .047f * ga * fa, .046f * ga * fa},
+        {ELBOW, .047f * ga * fa, .046f * ga * fa},
         {0.5f, .05f * ga * fa, .047f * ga * fa},
         {0.62f, .04f * ga * fa, .036f * ga * fa},
         {WRIST, .031f * std::sqrt(ga) * hand, .025f * std::sqrt(ga) * hand},

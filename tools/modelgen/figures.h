@@ -107,6 +107,6 @@ float sleeve_end(const contestant &c);
 // The sleeves' and legs' rows: distance along the limb from its joint (negative above it), the
 // sleeves' from ARM_TOP to their end.
 constexpr float ARM_TOP = -0.09f, ARM_END = 0.99f, LEG_TOP = -0.12f, LEG_END = 1.12f;
-constexpr float WRIST = 0.73f, ANKLE = 1.05f;
+constexpr float ELBOW = 0.42f, WRIST = 0.73f, ANKLE = 1.05f;
 
 } // namespace modelgen
