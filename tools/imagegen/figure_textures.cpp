@@ -212,8 +212,9 @@ uint32_t trunk_texel(const contestant &c, float deg, float z, bool top, int x, i
     }
     if (c.jacket && z < collar_low + 0.01f) {
         // The lapels open in a narrow V from the lowest button to the collar's points.
-        const float low_button = 1.38f;
-        const float opening = z > low_button ? 3.0f + (z - low_button) / (collar_low - low_button) * 12.0f : 3.0f;
+        // Wide enough that its edges stay straight lines at the texture's resolution.
+        const float low_button = 1.4f;
+        const float opening = z > low_button ? 4.0f + (z - low_button) / (collar_low - low_button) * 17.0f : 4.0f;
         if (ad > opening || z < 1.2f) {
             s = c.jacket;
             if (ad < opening + 3.5f && z > low_button)
