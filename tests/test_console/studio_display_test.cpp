@@ -54,10 +54,13 @@ TEST(studio_display, the_middle_figure_stands_lit_on_the_floor_in_front_of_the_s
     EXPECT_GT(share(s, 0.47, 0.3, 0.53, 0.6, [](uint32_t c) { return brightness(c) > 90; }), 0.5) << "lit";
     // Between the figures, at the height of their bodies, the sky shows.
     EXPECT_GT(share(s, 0.22, 0.25, 0.3, 0.4, is_sky), 0.9);
-    // The floor between the figures, in front of the water: lit, warmer than the sky.
-    auto is_floor = [&](uint32_t c) { return !is_sky(c) && brightness(c) > 60 && (c >> 16 & 0xFF) > (c & 0xFF); };
-    EXPECT_GT(share(s, 0.25, 0.54, 0.4, 0.6, is_floor), 0.95);
-    EXPECT_GT(share(s, 0.6, 0.54, 0.75, 0.6, is_floor), 0.95);
+    // The floor between the figures, in front of the water: the studio's dark floor, not the
+    // sky, with its rings and lines of light.
+    for (double x0 : {0.25, 0.6}) {
+        EXPECT_GT(share(s, x0, 0.54, x0 + 0.15, 0.6, [&](uint32_t c) { return !is_sky(c); }), 0.95) << x0;
+        EXPECT_GT(share(s, x0, 0.54, x0 + 0.15, 0.6, [](uint32_t c) { return brightness(c) < 200; }), 0.3) << x0;
+        EXPECT_GT(share(s, x0, 0.54, x0 + 0.15, 0.6, [](uint32_t c) { return brightness(c) > 400; }), 0.03) << x0;
+    }
 }
 
 } // namespace

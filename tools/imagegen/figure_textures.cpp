@@ -153,66 +153,81 @@ uint32_t head_texel(const contestant &c, float deg, float t, int x, int y)
     return s;
 }
 
-// The shirt or blouse. A white one turns cool and gets a fine stripe, so that under the
-// studio's warm light it still reads as cloth beside the skin.
-uint32_t shirt_colour(const contestant &c, float deg)
+// The shirt or blouse. A white one turns cool and gets a fine stripe, a texel column in four,
+// so that under the studio's warm light it still reads as cloth beside the skin; the stripes
+// follow the texture's columns, which run straight down the trunk.
+uint32_t shirt_colour(const contestant &c, int x)
 {
     const rgb t = colour(c.top);
     if (std::min({t.r, t.g, t.b}) <= 200)
         return c.top;
     const uint32_t white = mix(c.top, 0xDCE6FA, 0.8f);
-    return int(std::floor(deg * 1.4f)) % 3 == 0 ? mix(white, 0x5A78B4, 0.35f) : white;
+    return x % 4 == 0 ? mix(white, 0x5A78B4, 0.3f) : white;
 }
 
-// The trunk below the chin at turn theta (degrees) and height z.
-uint32_t trunk_texel(const contestant &c, float deg, float z, int x, int y)
+// The trunk below the chin at turn theta (degrees) and height z, on the top's rows or on the
+// trousers' (or skirt's).
+uint32_t trunk_texel(const contestant &c, float deg, float z, bool top, int x, int y)
 {
-    const float ad = std::abs(deg), front = std::max(0.0f, std::cos(deg * PI / 180));
-    const uint32_t shirt = shirt_colour(c, deg);
+    const float ad = std::abs(deg);
+    if (!top) {
+        // A belt under a shirt worn without a jacket, its buckle in front.
+        uint32_t s = c.bottom;
+        if (!c.female && !c.jacket && z > modelgen::top_hem_z(c) - 0.026f)
+            s = ad < 3 ? 0xC0A040 : 0x2A1A10;
+        return shade(s, 1.0f + grain(x, y) * 0.02f);
+    }
+    const uint32_t shirt = shirt_colour(c, x);
     uint32_t s = shirt;
-    // The neckline follows rings of the trunk (between them a texel row spreads wide): the
-    // neck's base, in front a little lower for a blouse worn open without a jacket.
-    const bool open_neck = c.female && !c.jacket;
-    const float collar = open_neck && front > 0.5f ? 1.869f : 1.888f;
-    if (z > collar)
-        return shade(c.skin, z < collar + 0.02f ? 0.88f : 1.0f);
-    // A shirt's collar: a band round the neck's base whose points reach down in front, its
-    // lower edge a shadow line. The shoulders' top is nearly level, so a few millimetres of z
-    // there are a hand's breadth of cloth.
-    const bool collared = !open_neck;
-    const float points = 0.02f * std::max(0.0f, 1 - std::abs(ad - 9) / 7);
-    const float collar_low = collar - 0.009f - points;
-    if (collared && z > collar_low && ad > 1.2f)
-        s = shade(shirt, z < collar_low + 0.006f ? 0.72f : 1.06f);
-    else if (collared && ad < 2.2f && z > 1.3f)
+    // The neck rises out of the collar, whose upper edge is the ring standing off the neck at
+    // the back and sides and opens in front into a V down to the top button; its points reach
+    // down over the shirt. A blouse worn without a jacket has no collar: its neckline scoops
+    // down in front.
+    const float top_edge = modelgen::collar_top_z(c) + 0.0015f;
+    const float base = std::min(c.female ? 1.857f : 1.862f, modelgen::collar_top_z(c) - 0.02f);
+    const bool collared = modelgen::has_collar(c);
+    const float open = std::max(0.0f, 1 - ad / (collared ? 24 : 42));
+    // Under a tie the collar is buttoned up, the knot filling its small V.
+    const float v_depth = c.tie ? 0.014f : 0.052f;
+    float neckline = collared ? top_edge - v_depth * std::pow(open, 1.3f) : base - 0.01f - 0.045f * open * open;
+    if (z > neckline)
+        return shade(c.skin, z < neckline + 0.008f ? 0.86f : 1.0f);
+    const float points = 0.024f * std::max(0.0f, 1 - std::abs(ad - 12) / 9);
+    const float collar_low = base - 0.008f - points;
+    if (collared && z > collar_low && ad > 1.0f)
+        s = shade(shirt, z < collar_low + 0.005f ? 0.7f : 1.08f);
+    else if (collared && ad < 2.2f && z > 1.42f)
         s = shade(shirt, 0.9f); // the placket
     // Buttons down a shirt's front.
-    if (!c.female && ad < 1.5f && int(z * 100) % 8 == 0 && z < collar_low)
+    if (!c.female && ad < 1.5f && std::fmod(z, 0.075f) < 0.01f && z < collar_low)
         s = shade(shirt, 0.6f);
-    if (c.tie && z > 1.3f && z < collar) {
-        const float w = 3.2f + (1.84f - z) * 6.0f;
+    if (c.tie && z > 1.42f && z < neckline + 0.01f) {
+        // A tie: the knot under the collar's V, the blade widening downwards with straight
+        // stripes across it.
+        const float w = 3.0f + (1.83f - z) * 7.0f;
         if (ad < w)
-            s = (int((z * 60) + deg * 0.2f) % 3 == 0) ? shade(c.tie, 1.35f) : c.tie;
-        if (z > collar - 0.03f && ad < 4.5f)
+            s = std::fmod(z, 0.045f) < 0.012f ? shade(c.tie, 1.4f) : c.tie;
+        if (z > neckline - 0.025f && ad < 4.5f)
             s = shade(c.tie, 0.85f); // the knot
     }
-    const float waist = c.female ? 1.1f : 1.085f;
-    if (z < waist)
-        s = c.bottom;
-    if (!c.female && !c.jacket && z < waist + 0.025f && z > waist - 0.005f)
-        s = ad < 3 ? 0xC0A040 : 0x2A1A10;
-    if (c.jacket && z > 0.98f && z < collar_low + 0.01f) {
+    if (c.jacket && z < collar_low + 0.01f) {
         // The lapels open in a narrow V from the lowest button to the collar's points.
-        const float opening = z > 1.28f ? 3.0f + (z - 1.28f) / (collar_low - 1.28f) * 11.0f : 3.0f;
-        if (ad > opening) {
+        // Wide enough that its edges stay straight lines at the texture's resolution.
+        const float low_button = 1.4f;
+        const float opening = z > low_button ? 4.0f + (z - low_button) / (collar_low - low_button) * 17.0f : 4.0f;
+        if (ad > opening || z < 1.2f) {
             s = c.jacket;
-            if (ad < opening + 3.5f && z > 1.3f)
+            if (ad < opening + 3.5f && z > low_button)
                 s = shade(c.jacket, 0.72f); // the lapel's edge
-            if (ad > 55 && ad < 62 && z > 1.2f && z < 1.24f)
+            if (ad > 55 && ad < 62 && z > 1.3f && z < 1.34f)
                 s = shade(c.jacket, 0.8f); // a pocket
-        } else if (z < 1.28f && ad < 1.6f && (std::abs(z - 1.16f) < 0.012f || std::abs(z - 1.24f) < 0.012f)) {
+            if (z < 1.2f && ad < 1.2f)
+                s = shade(c.jacket, 0.7f); // the jacket's front edge below the buttons
+        } else if (z < low_button && ad < 1.6f && (std::abs(z - 1.26f) < 0.012f || std::abs(z - 1.34f) < 0.012f)) {
             s = 0x181818;
-        } else if (ad > opening - 2.5f && z > 1.28f) {
+        } else if (z < low_button) {
+            s = c.jacket;
+        } else if (ad > opening - 2.5f) {
             s = shade(s, 0.8f); // the lapel's shadow on the shirt
         }
     }
@@ -228,7 +243,7 @@ uint32_t arm_texel(const contestant &c, float d, int x, int y)
     const uint32_t sleeve = c.jacket ? c.jacket : c.top;
     uint32_t s = sleeve;
     if (c.jacket && d > end - 0.025f)
-        s = shirt_colour(c, 0); // the shirt's cuff
+        s = shirt_colour(c, 1); // the shirt's cuff
     else if (d > end - 0.02f)
         s = shade(sleeve, 0.85f); // the hem
     return shade(s, 1.0f + grain(x, y) * 0.02f);
@@ -236,7 +251,8 @@ uint32_t arm_texel(const contestant &c, float d, int x, int y)
 
 uint32_t leg_texel(const contestant &c, float d, float deg, int x, int y)
 {
-    uint32_t s = c.skirt ? mix(c.skin, 0x3A2A2A, 0.12f) : c.bottom;
+    // Under a skirt, dark opaque tights, so the legs are clothed all round.
+    uint32_t s = c.skirt ? mix(c.bottom, 0x141018, 0.7f) : c.bottom;
     if (!c.skirt && std::abs(deg) < 2.5f)
         s = shade(c.bottom, 1.15f); // the crease
     if (d > modelgen::ANKLE - 0.02f)
@@ -360,7 +376,7 @@ picture paint_figure(const contestant &c)
             if (y < 128)
                 texel = head_texel(c, deg, 1 - 2.0f * y / 127, x, y);
             else if (y < 192)
-                texel = trunk_texel(c, deg, modelgen::trunk_row_z(c, y + 0.5f), x, y);
+                texel = trunk_texel(c, deg, modelgen::trunk_row_z(c, y + 0.5f), y < modelgen::TRUNK_BOTTOM_ROW, x, y);
             else if (y < 240 && x < 64)
                 texel = arm_texel(c, modelgen::ARM_TOP + (y - 192) / 47.0f * (modelgen::sleeve_end(c) - modelgen::ARM_TOP), x, y);
             else if (y < 240)
@@ -372,9 +388,9 @@ picture paint_figure(const contestant &c)
     return p;
 }
 
-picture render_portrait(const modelgen::figure_mesh &figure, const picture &texture, int size)
+picture render_figure(const modelgen::figure_mesh &figure, const picture &texture, const figure_view &view)
 {
-    const int S = size * 4;
+    const int S = view.size * 4;
     render_target rt{S, S, std::vector<float>(size_t(S) * S, 1e30f), std::vector<rgb>(size_t(S) * S)};
     // The studio's backdrop: deep blue falling to violet, a soft light behind the head.
     for (int y = 0; y < S; ++y)
@@ -384,16 +400,14 @@ picture render_portrait(const modelgen::figure_mesh &figure, const picture &text
             rt.colour[size_t(y) * S + x] = {30 + 40 * fy + 70 * glow, 34 + 10 * fy + 70 * glow, 80 + 30 * fy + 90 * glow};
         }
 
-    // The head's centre, from the vertices bound to the head above the chin.
-    float top = 0;
-    for (const sgeo_vertex_s &v : figure.mesh.vertices)
-        top = std::max(top, v.position[2]);
-    const vec3 target{0.03f, 0.03f, top - 0.21f};
-    const float yaw = 35 * PI / 180, distance = 3.0f;
-    const vec3 eye = target + vec3{std::cos(yaw) * distance, std::sin(yaw) * distance, 0.25f};
-    const vec3 f = normalized(target - eye), r = normalized(cross3(f, {0, 0, 1})), up = cross3(r, f);
-    const float focal = (S / 2.0f) * distance / 0.25f;
-    const light lights[] = {{normalized(vec3{0.6f, 0.9f, 0.7f}), 0.72f}, {normalized(vec3{0.7f, -0.7f, 0.1f}), 0.25f}};
+    const float yaw = view.yaw_degrees * PI / 180, distance = view.distance;
+    const vec3 eye = view.target + vec3{std::cos(yaw) * distance, std::sin(yaw) * distance, view.rise};
+    const vec3 f = normalized(view.target - eye), r = normalized(cross3(f, {0, 0, 1})), up = cross3(r, f);
+    const float focal = (S / 2.0f) * distance / view.half_height;
+    // The portrait's key and fill lights, turned with the camera about the vertical.
+    const float turn = yaw - 35 * PI / 180, ct = std::cos(turn), st = std::sin(turn);
+    auto turned = [&](const vec3 &d) { return normalized(vec3{d.x * ct - d.y * st, d.x * st + d.y * ct, d.z}); };
+    const light lights[] = {{turned({0.6f, 0.9f, 0.7f}), 0.72f}, {turned({0.7f, -0.7f, 0.1f}), 0.25f}};
 
     auto project = [&](const sgeo_vertex_s &in) {
         const vec3 p{in.position[0], in.position[1], in.position[2]};
@@ -409,9 +423,9 @@ picture render_portrait(const modelgen::figure_mesh &figure, const picture &text
         draw_triangle(rt, v, texture, lights, 2, f);
     }
 
-    picture out(size, size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
+    picture out(view.size, view.size);
+    for (int y = 0; y < view.size; ++y)
+        for (int x = 0; x < view.size; ++x) {
             rgb sum{0, 0, 0};
             for (int k = 0; k < 16; ++k) {
                 const rgb &c = rt.colour[size_t(y * 4 + k / 4) * S + x * 4 + k % 4];
@@ -422,6 +436,15 @@ picture render_portrait(const modelgen::figure_mesh &figure, const picture &text
             out.set(x, y, packed(sum));
         }
     return out;
+}
+
+picture render_portrait(const modelgen::figure_mesh &figure, const picture &texture, int size)
+{
+    // Aimed at the head's centre, below the crown.
+    float top = 0;
+    for (const sgeo_vertex_s &v : figure.mesh.vertices)
+        top = std::max(top, v.position[2]);
+    return render_figure(figure, texture, {size, 35, {0.03f, 0.03f, top - 0.24f}, 3.0f, 0.25f, 0.29f});
 }
 
 picture portrait_sheet(const std::vector<picture> &portraits)

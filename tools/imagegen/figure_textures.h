@@ -12,6 +12,18 @@ namespace imagegen {
 
 picture paint_figure(const modelgen::contestant &c);
 
+// The figure in its bind pose seen from `yaw_degrees` about it (0: from the front, +x; 90: from
+// its left), the camera `distance` from `target` and `rise` above it, `half_height` of the
+// picture's half height at the target; size x size, drawn four times larger and averaged down.
+struct figure_view
+{
+    int size;
+    float yaw_degrees;
+    vec3 target;
+    float distance, rise, half_height;
+};
+picture render_figure(const modelgen::figure_mesh &figure, const picture &texture, const figure_view &view);
+
 // The figure's portrait, size x size (drawn four times larger and averaged down).
 picture render_portrait(const modelgen::figure_mesh &figure, const picture &texture, int size);
 

@@ -13,8 +13,8 @@ constexpr float PI = ENGINE_PI;
 // The skeleton's joints, in the order of player.skl, and their places in the bind pose.
 enum { HIPS, SPINE, HEAD, ARM_L, ARM_R, LEG_L, LEG_R };
 const char *const JOINTS[] = {"hips", "spine", "head", "arm_l", "arm_r", "leg_l", "leg_r"};
-constexpr float SHOULDER_Y = 0.3f, SHOULDER_Z = 1.8f, HIP_Y = 0.15f, HIP_Z = 1.0f, HEAD_Z = 1.9f;
-constexpr float CROTCH_Z = 0.865f;
+constexpr float SHOULDER_Y = 0.25f, SHOULDER_Z = 1.73f, HIP_Y = 0.11f, HIP_Z = 1.15f, HEAD_Z = 1.9f;
+constexpr float CROTCH_Z = 1.03f;
 // The collar and the shoulders get more of the trunk's rows than the hips.
 constexpr float TRUNK_ROW_POWER = 0.55f;
 
@@ -41,14 +41,14 @@ const contestant CONTESTANT_TABLE[CONTESTANTS] = {
     {false, 36, 1.0f, 0.03f, 0.295f, DARK, BLACK_H, 0x24160C, hair_style::buzz, 0xF0F0F0, 0x1A1A22, 0x1A1A22, 0x1A1A22, false, true, 0x0C0C0C, false, 0},
     {true, 29, 0.95f, 0.04f, 0.28f, TAN, BLACK_H, 0x24160C, hair_style::ponytail, 0x202430, 0xB02838, 0, 0xB02838, true, true, 0x1A1A1A, false, 0},
     {false, 42, 1.35f, 0.0f, 0.305f, FAIR, BROWN_H, 0x5A7A8A, hair_style::side_part, 0x8CA0C8, 0, 0, 0x4A4A52, false, false, 0x2A2020, false, 2},
-    {true, 25, 0.87f, 0.0f, 0.265f, PALE, GINGER, 0x3A7A4A, hair_style::ponytail, 0x3AA05A, 0, 0, 0xD8D0C0, false, false, 0x6A4A2A, true, 0},
-    {false, 58, 1.1f, 0.01f, 0.3f, BROWN, GREY, 0x3A2A18, hair_style::crop, 0xC8D8EC, 0x5A5A3A, 0x6A2A2A, 0x5A5A3A, false, true, 0x2A1A10, false, 1},
+    {true, 25, 0.87f, 0.0f, 0.265f, PALE, GINGER, 0x3A7A4A, hair_style::ponytail, 0x3AA05A, 0, 0, 0x8A7A5A, false, false, 0x6A4A2A, true, 0},
+    {false, 58, 1.1f, 0.01f, 0.3f, BROWN, GREY, 0x3A2A18, hair_style::crop, 0xC8D8EC, 0x3A4A5A, 0x6A2A2A, 0x3A4A5A, false, true, 0x2A1A10, false, 1},
     {true, 33, 1.02f, 0.03f, 0.285f, MEDIUM, BLONDE, 0x4A6AA0, hair_style::long_straight, 0x1E2A4A, 0, 0, 0x1E2A4A, true, true, 0xC02030, false, 0},
     {false, 47, 1.15f, 0.02f, 0.3f, OLIVE, DARK_BROWN, 0x3A2A18, hair_style::fringe_bald, 0xA0C0E0, 0x2A3A5A, 0xC0A030, 0x2A3A5A, false, true, 0x1A1A1A, false, 1},
     {true, 21, 0.9f, 0.005f, 0.265f, DARK, DARK_BROWN, 0x24160C, hair_style::bun, 0xF07AA0, 0, 0, 0xF0F0F0, true, false, 0xF0C0D0, false, 0},
     {false, 64, 0.95f, 0.0f, 0.295f, PALE, WHITE_H, 0x6A8AA0, hair_style::side_part, 0xE0D8C8, 0x4A3A5A, 0x8A2A5A, 0x3A3A3A, false, true, 0x2A2020, true, 2},
     {true, 37, 1.18f, 0.02f, 0.29f, BROWN, BLACK_H, 0x24160C, hair_style::curly, 0xF2EEE4, 0x3A6A5A, 0, 0x3A6A5A, false, true, 0x1A1A1A, true, 0},
-    {false, 31, 1.05f, 0.05f, 0.3f, MEDIUM, BLONDE, 0x4A6AA0, hair_style::side_part, 0x202020, 0, 0, 0x5A5A62, false, false, 0x202020, false, 0},
+    {false, 31, 1.05f, 0.05f, 0.3f, MEDIUM, BLONDE, 0x4A6AA0, hair_style::side_part, 0x7A2430, 0, 0, 0x5A5A62, false, false, 0x202020, false, 0},
     {true, 44, 1.05f, 0.025f, 0.29f, OLIVE, AUBURN, 0x3A5A3A, hair_style::long_straight, 0x2A6A7A, 0x5A2A1A, 0, 0x3A2A20, false, true, 0x3A2A1A, false, 0},
     {false, 26, 0.9f, 0.045f, 0.285f, TAN, DARK_BROWN, 0x2A1A10, hair_style::crop, 0x3A70C0, 0, 0, 0x2A2A32, false, false, 0xF0F0F0, true, 2},
 };
@@ -103,6 +103,15 @@ void add_loft(figure_mesh &m, const std::string &name, int parent, const loft &s
         }
         pole[i] = spread < 1e-6f;
     }
+    // Two rings with the same points are a seam: the texture changes there and no triangle
+    // lies between them.
+    std::vector<bool> seam(R, false);
+    for (int i = 0; i + 1 < R; ++i) {
+        float apart = 0;
+        for (int j = 0; j < N; ++j)
+            apart = std::max(apart, (p[(i + 1) * N + j] - p[i * N + j]).length());
+        seam[i] = apart < 1e-6f && !pole[i];
+    }
     figure_piece piece{name, parent, uint32_t(m.mesh.vertices.size()), 0, uint32_t(m.mesh.faces.size()), 0};
     // One column more than the segments: the seam at the back carries u 0 and 1.
     auto index = [&](int i, int j) { return uint32_t(piece.first_vertex + i * (N + 1) + j); };
@@ -115,7 +124,12 @@ void add_loft(figure_mesh &m, const std::string &name, int parent, const loft &s
                 n = unit(q - s.centre(i == 0 ? 1 : i - 1), {0, 0, 1});
             } else {
                 const vec3 around = p[i * N + (j + 1) % N] - p[i * N + (j + N - 1) % N];
-                const vec3 along = p[std::min(i + 1, R - 1) * N + j] - p[std::max(i - 1, 0) * N + j];
+                int before = std::max(i - 1, 0), after = std::min(i + 1, R - 1);
+                if (seam[i])
+                    after = std::min(i + 2, R - 1);
+                if (i > 0 && seam[i - 1])
+                    before = std::max(i - 2, 0);
+                const vec3 along = p[after * N + j] - p[before * N + j];
                 const vec3 radial = q - s.centre(i);
                 n = unit(cross(around, along), unit(radial, {0, 0, 1}));
                 if (dot(n, radial) < 0)
@@ -143,7 +157,7 @@ void add_loft(figure_mesh &m, const std::string &name, int parent, const loft &s
         m.mesh.faces.push_back({{a, b, c}});
     };
     for (int i = 0; i + 1 < R; ++i)
-        for (int j = 0; j < N; ++j) {
+        for (int j = 0; j < N && !seam[i]; ++j) {
             const uint32_t a = index(i, j), b = index(i, j + 1), c = index(i + 1, j + 1), d = index(i + 1, j);
             if (!pole[i])
                 face(a, b, c);
@@ -189,58 +203,6 @@ struct torso_ring
     float z, cx, rx, ry;
 };
 
-std::vector<torso_ring> torso_rings(const contestant &c)
-{
-    std::vector<torso_ring> r = {
-        {CROTCH_Z, 0, 0, 0},   {0.885f, 0, .075f, .10f}, {0.93f, 0, .12f, .175f},  {1.0f, 0, .145f, .215f},
-        {1.08f, 0, .14f, .2f}, {1.18f, .005f, .13f, .18f}, {1.3f, .01f, .135f, .19f}, {1.42f, .012f, .145f, .205f},
-        {1.54f, .012f, .15f, .22f}, {1.64f, .008f, .145f, .24f}, {1.72f, 0, .13f, .27f}, {1.765f, -.005f, .118f, .3f},
-        {1.8f, -.008f, .105f, .345f}, {1.832f, -.01f, .095f, .33f}, {1.853f, -.01f, .085f, .28f},
-        {1.868f, -.008f, .075f, .2f},
-        {1.89f, -.002f, .066f, .088f},
-    };
-    const float g = c.girth;
-    for (torso_ring &k : r) {
-        if (k.z <= 1.08f) {
-            k.rx *= std::pow(g, 0.9f);
-            k.ry *= std::pow(g, 0.9f);
-        } else if (k.z <= 1.42f) {
-            k.rx *= std::pow(g, c.female ? 1.1f : 1.6f);
-            k.ry *= std::pow(g, 1.1f);
-            if (!c.female)
-                k.cx += (g - 1) * 0.09f * (1 - std::abs(k.z - 1.3f) / 0.2f);
-        } else if (k.z <= 1.64f) {
-            k.rx *= g;
-            k.ry *= std::pow(g, 0.6f);
-        } else if (k.z <= 1.8f) {
-            k.ry *= std::pow(g, 0.15f);
-            k.rx *= std::pow(g, 0.5f);
-        } else {
-            k.rx *= std::pow(g, 0.4f);
-            k.ry *= std::pow(g, 0.4f);
-        }
-        if (c.female) {
-            if (k.z == 1.0f || k.z == 0.93f)
-                k.ry *= 1.1f, k.rx *= 1.03f;
-            if (k.z == 1.18f)
-                k.ry *= 0.86f, k.rx *= 0.92f;
-            if (k.z == 1.3f)
-                k.ry *= 0.9f;
-            if (k.z == 1.42f)
-                k.rx *= 1.1f, k.cx += 0.02f;
-            if (k.z == 1.54f)
-                k.rx *= 1.16f, k.cx += 0.03f;
-            if (k.z == 1.72f || k.z == 1.765f || k.z == 1.8f)
-                k.ry = std::max(k.ry * 0.95f, 0.272f);
-            if (k.z == 1.832f || k.z == 1.853f)
-                k.ry *= 0.96f;
-            if (k.z >= 1.86f)
-                k.rx *= 0.92f, k.ry *= 0.92f;
-        }
-    }
-    return r;
-}
-
 torso_ring torso_at(const std::vector<torso_ring> &r, float z)
 {
     for (size_t k = 1; k < r.size(); ++k)
@@ -251,22 +213,89 @@ torso_ring torso_at(const std::vector<torso_ring> &r, float z)
     return r.back();
 }
 
+// The trunk's outline for an average build, from the crotch up to the neck's base: the seat
+// and hips, the waist at the elbows' height, the chest (a woman's bust in front), the shoulders
+// rounding over the arms' joints and sloping up to the neck.
+const torso_ring MAN[] = {
+    {CROTCH_Z, 0, 0, 0},      {1.08f, -.006f, .118f, .182f},
+    {1.14f, -.01f, .132f, .194f}, {1.27f, -.002f, .132f, .186f},
+    {1.34f, .004f, .127f, .172f}, {1.42f, .01f, .133f, .178f}, {1.5f, .013f, .142f, .19f},
+    {1.58f, .013f, .148f, .2f},  {1.65f, .009f, .146f, .212f}, {1.7f, .003f, .138f, .228f},
+    {1.735f, -.004f, .126f, .255f}, {1.768f, -.008f, .114f, .274f}, {1.793f, -.01f, .104f, .26f},
+    {1.812f, -.01f, .095f, .222f}, {1.827f, -.009f, .087f, .176f}, {1.84f, -.007f, .079f, .13f},
+    {1.851f, -.005f, .072f, .094f}, {1.862f, -.003f, .068f, .076f},
+};
+const torso_ring WOMAN[] = {
+    {CROTCH_Z, 0, 0, 0},      {1.08f, -.012f, .124f, .196f},
+    {1.15f, -.014f, .134f, .207f}, {1.27f, -.006f, .124f, .182f},
+    {1.34f, 0, .11f, .146f},    {1.42f, .006f, .116f, .154f}, {1.49f, .022f, .138f, .172f},
+    {1.55f, .034f, .152f, .184f}, {1.61f, .026f, .142f, .19f}, {1.67f, .008f, .13f, .2f},
+    {1.715f, -.002f, .12f, .225f}, {1.75f, -.007f, .11f, .246f}, {1.778f, -.009f, .1f, .238f},
+    {1.798f, -.009f, .091f, .205f}, {1.814f, -.008f, .082f, .16f}, {1.828f, -.006f, .074f, .117f},
+    {1.843f, -.004f, .066f, .084f}, {1.857f, -.002f, .06f, .067f},
+};
+
+std::vector<torso_ring> torso_rings(const contestant &c)
+{
+    std::vector<torso_ring> r;
+    for (const torso_ring &k : c.female ? WOMAN : MAN)
+        r.push_back(k);
+    // Weight goes to the belly and seat first, then the chest; the shoulders and neck widen
+    // least.
+    const float g = c.girth;
+    for (torso_ring &k : r) {
+        if (k.z <= 1.2f) {
+            k.rx *= std::pow(g, 0.9f);
+            k.ry *= std::pow(g, 0.9f);
+        } else if (k.z <= 1.5f) {
+            k.rx *= std::pow(g, c.female ? 1.1f : 1.6f);
+            k.ry *= std::pow(g, c.female ? 0.9f : 1.1f); // a woman's weight goes to her hips
+            if (!c.female)
+                k.cx += (g - 1) * 0.09f * std::max(0.0f, 1 - std::abs(k.z - 1.4f) / 0.15f);
+        } else if (k.z <= 1.7f) {
+            k.rx *= g;
+            k.ry *= std::pow(g, 0.6f);
+        } else {
+            k.ry *= std::pow(g, 0.15f);
+            k.rx *= std::pow(g, 0.4f);
+        }
+    }
+    // A collar stands round the neck's base, a little off it, its upper edge a ring.
+    if (has_collar(c)) {
+        r.pop_back(); // the collar is the neck's base
+        const float z = collar_top_z(c), n = c.female ? 0.054f : 0.063f, k = std::pow(g, 0.4f);
+        r.push_back({z, -.002f, (n + .008f) * k, (n + .007f) * k});
+        r.push_back({z + 0.006f, -.001f, (n + .001f) * k, n * k});
+    }
+    // A seam where the top ends and the trousers or skirt begin: two rings at the same place,
+    // the lower on the trousers' rows, the upper on the top's, so no triangle mixes the two.
+    const float hem = top_hem_z(c);
+    const torso_ring at = torso_at(r, hem);
+    for (size_t k = 0; k < r.size(); ++k)
+        if (r[k].z > hem) {
+            r.insert(r.begin() + long(k), {at, at});
+            break;
+        }
+    return r;
+}
+
 float chin_z(const contestant &c) { return HEAD_Z + c.neck; }
 
 influences bend_weights(const contestant &c, float z)
 {
     // The waist and the neck bend over a hand's breadth each.
-    if (z < 0.98f)
+    if (z < 1.16f)
         return rigid(HIPS);
-    if (z < 1.26f) {
-        const float s = smooth((z - 0.98f) / 0.28f);
+    if (z < 1.44f) {
+        const float s = smooth((z - 1.16f) / 0.28f);
         return {{HIPS, 1 - s}, {SPINE, s}};
     }
     const float neck_top = chin_z(c) - 0.005f;
-    if (z < 1.856f)
+    const float neck_low = std::min(1.85f, neck_top - 0.07f);
+    if (z < neck_low)
         return rigid(SPINE);
     if (z < neck_top) {
-        const float s = (z - 1.856f) / (neck_top - 1.856f);
+        const float s = (z - neck_low) / (neck_top - neck_low);
         return {{SPINE, 1 - s}, {HEAD, s}};
     }
     return rigid(HEAD);
@@ -277,7 +306,7 @@ influences trunk_weights(const contestant &c, const vec3 &q)
     influences w = bend_weights(c, q.z);
     // The shoulders round over the arms' balls and move partly with the arm beneath, as a
     // shoulder does, so a raised arm does not come out of a fixed box.
-    const float k = 0.6f * smooth((std::abs(q.y) - 0.17f) / 0.12f) * smooth((q.z - 1.66f) / 0.1f);
+    const float k = 0.45f * smooth((std::abs(q.y) - 0.12f) / 0.14f) * smooth((q.z - 1.58f) / 0.12f);
     if (k <= 0)
         return w;
     for (auto &joint : w)
@@ -298,8 +327,8 @@ void add_trunk(figure_mesh &m, const contestant &c)
         if (i < int(torso.size()))
             return torso[i];
         if (i == int(torso.size()))
-            return {chin_z(c) - 0.005f, .006f, .058f * (c.female ? 0.9f : 1.0f) * std::pow(c.girth, 0.4f),
-                    .056f * (c.female ? 0.9f : 1.0f) * std::pow(c.girth, 0.4f)};
+            return {chin_z(c) - 0.005f, .006f, (c.female ? .054f : .063f) * std::pow(c.girth, 0.4f),
+                    (c.female ? .052f : .062f) * std::pow(c.girth, 0.4f)};
         torso_ring k;
         const float t = HEAD_T[i - below];
         k.z = h.zc + h.az * t;
@@ -321,7 +350,9 @@ void add_trunk(figure_mesh &m, const contestant &c)
     s.row = [&](int i) {
         if (i >= below)
             return 0.5f + (1 - HEAD_T[i - below]) / 2 * 127;
-        return 128.5f + std::pow((chin_z(c) - ring_of(i).z) / (chin_z(c) - CROTCH_Z), TRUNK_ROW_POWER) * 63;
+        // The seam's upper ring is the second of the two at the hem.
+        const float z = ring_of(i).z, hem = top_hem_z(c);
+        return trunk_row(c, z, z > hem || (z == hem && i > 0 && ring_of(i - 1).z == hem));
     };
     s.u = [](int, float theta) { return trunk_u(theta); };
     s.weights = [&](const vec3 &q) { return trunk_weights(c, q); };
@@ -357,7 +388,7 @@ void add_limb(figure_mesh &m, const std::string &name, int parent, const vec3 &j
 {
     loft s;
     s.rings = int(rings.size());
-    s.segments = 10;
+    s.segments = 9;
     s.centre = [&](int i) { return joint + axis * rings[i].d + shift * std::clamp(rings[i].d / 0.15f, 0.0f, 1.0f); };
     s.point = [&](int i, float theta) {
         return s.centre(i) + e1 * (rings[i].r1 * std::cos(theta)) + e2 * (rings[i].r2 * std::sin(theta));
@@ -370,26 +401,29 @@ void add_limb(figure_mesh &m, const std::string &name, int parent, const vec3 &j
 
 void add_arms(figure_mesh &m, const contestant &c)
 {
-    const float g = c.girth, ga = std::pow(g, 0.75f), R = (c.female ? 0.054f : 0.059f) * std::sqrt(g);
-    const float lean = (3.0f + 14.0f * std::max(0.0f, g - 1.0f) + (c.female ? 2.0f : 0.0f)) * PI / 180;
-    const float fa = c.female ? 0.9f : 1.0f, hand = c.female ? 0.9f : 1.0f;
-    // The ball at the top is the deltoid, the upper arm tapers out of it.
+    const float g = c.girth, ga = std::pow(g, 0.75f), R = (c.female ? 0.054f : 0.061f) * std::sqrt(g);
+    const float lean = (3.5f + 14.0f * std::max(0.0f, g - 1.0f) + (c.female ? 2.5f : 0.0f)) * PI / 180;
+    const float fa = c.female ? 0.95f : 1.0f, hand = c.female ? 0.9f : 1.0f;
+    // The top is a ball round the joint under the trunk's sloping shoulder; the upper arm tapers out of it to the elbow (at the waist), the forearm
+    // swells below the elbow and narrows to the wrist (at the crotch), which is wider front to
+    // back than across, as is the hand below it.
     const std::vector<limb_ring> arm = {
         {-R, 0, 0},
         {-0.82f * R, .57f * R, .57f * R},
         {-0.45f * R, .89f * R, .89f * R},
-        {0, .95f * R, R},
-        {0.12f, std::max(.86f * R, .05f * ga * fa), std::max(.88f * R, .052f * ga * fa)},
-        {0.26f, .048f * ga * fa, .05f * ga * fa},
-        {0.4f, .044f * ga * fa, .045f * ga * fa},
-        {0.47f, .047f * ga * fa, .046f * ga * fa},
-        {0.58f, .04f * ga * fa, .039f * ga * fa},
-        {WRIST, .029f * std::sqrt(ga) * hand, .03f * std::sqrt(ga) * hand},
-        {0.73f, .043f * hand, .019f * hand},
-        {0.8f, .049f * hand, .022f * hand},
-        {0.86f, .043f * hand, .02f * hand},
-        {0.9f, .028f * hand, .015f * hand},
-        {0.925f, 0, 0},
+        {0, .96f * R, R},
+        {0.11f, std::max(.9f * R, .061f * ga * fa), std::max(.92f * R, .062f * ga * fa)},
+        {0.24f, .057f * ga * fa, .058f * ga * fa},
+        {0.36f, .048f * ga * fa, .048f * ga * fa},
+        {ELBOW, .047f * ga * fa, .046f * ga * fa},
+        {0.5f, .05f * ga * fa, .047f * ga * fa},
+        {0.62f, .04f * ga * fa, .036f * ga * fa},
+        {WRIST, .031f * std::sqrt(ga) * hand, .025f * std::sqrt(ga) * hand},
+        {0.79f, .045f * hand, .02f * hand},
+        {0.86f, .05f * hand, .022f * hand},
+        {0.92f, .044f * hand, .02f * hand},
+        {0.96f, .028f * hand, .015f * hand},
+        {0.985f, 0, 0},
     };
     // The sleeve ends in a hem a little wider than the arm; the skin below it (the hand, or
     // forearm and hand under a short sleeve) is a piece of its own that starts inside the
@@ -451,32 +485,33 @@ void add_ellipsoid(figure_mesh &m, const std::string &name, int parent, const ve
 
 void add_legs(figure_mesh &m, const contestant &c)
 {
-    const float g = c.girth, ga = std::pow(g, 0.75f), R = (c.female ? 0.095f : 0.092f) * std::pow(g, 0.8f);
+    const float g = c.girth, ga = std::pow(g, 0.75f), R = (c.female ? 0.104f : 0.1f) * std::pow(g, 0.8f);
     const float fl = c.female ? 0.92f : 1.0f;
+    // The thigh from the hip's ball down to the knee (halfway), the calf's swell below it, the
+    // ankle and the top of the foot inside the shoe.
     const std::vector<limb_ring> rings = {
         {-R, 0, 0},
         {-0.7f * R, .71f * R, .71f * R},
         {0, R, R},
-        {0.1f, .97f * R, .97f * R},
-        {0.25f, .84f * R, .84f * R},
-        {0.42f, .06f * ga * fl, .058f * ga * fl},
-        {0.5f, .064f * ga * fl, .06f * ga * fl},
-        {0.62f, .06f * ga * fl, .056f * ga * fl},
-        {0.76f, .044f * ga * fl, .042f * ga * fl},
+        {0.3f, .82f * R, .8f * R},
+        {0.45f, .07f * ga * fl, .066f * ga * fl},
+        {0.56f, .06f * ga * fl, .056f * ga * fl},
+        {0.68f, .064f * ga * fl, .058f * ga * fl},
+        {0.82f, .048f * ga * fl, .044f * ga * fl},
         {ANKLE, .036f * std::sqrt(ga) * fl, .034f * std::sqrt(ga) * fl},
-        {0.95f, .03f * fl, .028f * fl},
-        {0.965f, 0, 0},
+        {1.1f, .03f * fl, .028f * fl},
+        {1.115f, 0, 0},
     };
     auto row = [](float d) { return 192.5f + (d - LEG_TOP) / (LEG_END - LEG_TOP) * 47; };
     for (int side : {1, -1}) {
         const int bone = side > 0 ? LEG_L : LEG_R;
         const vec3 joint{0, side * HIP_Y, HIP_Z};
         add_limb(m, side > 0 ? "leg_l" : "leg_r", 0, joint, {0, 0, -1}, {1, 0, 0}, {0, float(side), 0}, rings,
-                 {0, -side * 0.012f, 0}, row, 1, bone);
+                 {0, -side * 0.018f, 0}, row, 1, bone);
         // The shoe: an ellipsoid along x with a flat sole on the ground.
         const int leg_piece = int(m.pieces.size()) - 1;
         const float half = c.female ? 0.125f : 0.135f;
-        add_ellipsoid(m, side > 0 ? "foot_l" : "foot_r", leg_piece, {0.055f, side * 0.14f, 0.028f}, {1, 0, 0},
+        add_ellipsoid(m, side > 0 ? "foot_l" : "foot_r", leg_piece, {0.055f, side * (HIP_Y - 0.01f), 0.028f}, {1, 0, 0},
                       {0, 0, 1}, {0, float(side), 0}, half, c.female ? 0.045f : 0.055f, c.female ? 0.042f : 0.05f, 7,
                       8, SWATCH_SHOES, [bone](const vec3 &) { return rigid(bone); }, 0.0f, 0.028f);
     }
@@ -532,7 +567,7 @@ void add_hair(figure_mesh &m, const contestant &c)
     const int K = 6;
     loft s;
     s.rings = K + 2; // the crown, K rings down to the hairline, and a pole inside the head
-    s.segments = 20;
+    s.segments = 18;
     s.centre = [&](int i) { return i <= K ? vec3{h.cx, 0, h.zc + h.az * (1 - 2.0f * i / K)} : vec3{h.cx, 0, h.zc}; };
     s.point = [&](int i, float theta) {
         if (i == K + 1)
@@ -589,15 +624,15 @@ void add_skirt(figure_mesh &m, const contestant &c)
     {
         float z, scale, flare;
     };
-    const level levels[] = {{1.16f, 0, 0},        {1.14f, 0.85f, 0},   {1.1f, 1.05f, 0}, {1.0f, 1.08f, 0},
-                            {0.82f, 1.06f, 0.03f}, {0.58f, 1.0f, 0.07f}, {0.565f, 0.95f, 0.07f}, {0.565f, 0, 0}};
+    const level levels[] = {{1.33f, 0, 0},          {1.31f, 0.85f, 0},   {1.27f, 1.05f, 0.005f}, {1.14f, 1.07f, 0.025f},
+                            {0.95f, 1.05f, 0.055f}, {0.66f, 1.0f, 0.09f}, {0.645f, 0.95f, 0.09f}, {0.645f, 0, 0}};
     const int n = int(sizeof levels / sizeof levels[0]);
     loft s;
     s.rings = n;
-    s.segments = 16;
-    s.centre = [&](int i) { return vec3{torso_at(torso, std::max(levels[i].z, 1.0f)).cx, 0, levels[i].z}; };
+    s.segments = 14;
+    s.centre = [&](int i) { return vec3{torso_at(torso, std::max(levels[i].z, 1.14f)).cx, 0, levels[i].z}; };
     s.point = [&](int i, float theta) {
-        const torso_ring k = torso_at(torso, std::max(levels[i].z, 1.0f));
+        const torso_ring k = torso_at(torso, std::max(levels[i].z, 1.14f));
         const float rx = k.rx * levels[i].scale + levels[i].flare, ry = k.ry * levels[i].scale + levels[i].flare;
         return vec3{k.cx + rx * std::cos(theta), ry * std::sin(theta), levels[i].z};
     };
@@ -605,8 +640,8 @@ void add_skirt(figure_mesh &m, const contestant &c)
     s.u = [](int, float theta) { return swatch_u(SWATCH_SKIRT, theta); };
     // The hem follows the legs halfway, so a step does not leave a leg through it.
     s.weights = [](const vec3 &q) -> influences {
-        const float w = 0.5f * std::clamp((1.0f - q.z) / 0.42f, 0.0f, 1.0f);
-        const float left = smooth(0.5f + q.y / 0.3f);
+        const float w = 0.5f * std::clamp((1.14f - q.z) / 0.48f, 0.0f, 1.0f);
+        const float left = smooth(0.5f + q.y / 0.22f);
         return {{HIPS, 1 - w}, {LEG_L, w * left}, {LEG_R, w * (1 - left)}};
     };
     add_loft(m, "skirt", 0, s);
@@ -653,11 +688,39 @@ float trunk_theta(float u)
     return (lo + hi) / 2;
 }
 
-float sleeve_end(const contestant &c) { return c.long_sleeves ? 0.655f : 0.34f; }
+float sleeve_end(const contestant &c) { return c.long_sleeves ? 0.705f : 0.3f; }
+
+bool has_collar(const contestant &c) { return !c.female || c.jacket; }
+
+float collar_top_z(const contestant &c)
+{
+    // Below the neck's top by enough for the neck to bend above it.
+    return std::min(c.female ? 1.876f : 1.882f, chin_z(c) - 0.027f);
+}
+
+float top_hem_z(const contestant &c)
+{
+    if (c.jacket)
+        return 1.1f; // over the seat
+    return c.female ? 1.3f : 1.27f; // the trousers' or skirt's waistband, below the waist
+}
+
+float trunk_row(const contestant &c, float z, bool top)
+{
+    const float hem = top_hem_z(c);
+    if (top)
+        return 128.5f + std::pow(std::clamp((chin_z(c) - z) / (chin_z(c) - hem), 0.0f, 1.0f), TRUNK_ROW_POWER) *
+                            float(TRUNK_BOTTOM_ROW - 129);
+    return TRUNK_BOTTOM_ROW + 0.5f + std::clamp((hem - z) / (hem - CROTCH_Z), 0.0f, 1.0f) * float(191 - TRUNK_BOTTOM_ROW);
+}
 
 float trunk_row_z(const contestant &c, float row)
 {
-    return chin_z(c) - std::pow(std::clamp((row - 128.5f) / 63, 0.0f, 1.0f), 1 / TRUNK_ROW_POWER) * (chin_z(c) - CROTCH_Z);
+    const float hem = top_hem_z(c);
+    if (row < TRUNK_BOTTOM_ROW)
+        return chin_z(c) - std::pow(std::clamp((row - 128.5f) / float(TRUNK_BOTTOM_ROW - 129), 0.0f, 1.0f),
+                                    1 / TRUNK_ROW_POWER) * (chin_z(c) - hem);
+    return hem - std::clamp((row - TRUNK_BOTTOM_ROW - 0.5f) / float(191 - TRUNK_BOTTOM_ROW), 0.0f, 1.0f) * (hem - CROTCH_Z);
 }
 
 figure_mesh build_figure(const contestant &c)

@@ -86,14 +86,27 @@ float hairline(const contestant &c, float theta);
 // u of a turn on the trunk and head (the face at u 0.5), and back.
 float trunk_u(float theta);
 float trunk_theta(float u);
-// The trunk region's rows run from the chin (row 128) down to the crotch (row 191), closer
-// together towards the crotch; the z of a row's centre.
+// The trunk region's rows run from the chin (row 128) down to the top's hem (row
+// TRUNK_BOTTOM_ROW - 1), closer together towards the hem, and on from there over the trousers
+// or skirt down to the crotch (row 191). The trunk's rings at the hem are a seam: the same
+// points twice, the lower ring on the trousers' first row, the upper on the top's last.
+constexpr int TRUNK_BOTTOM_ROW = 176;
+// A shirt's collar (every man's, a woman's under a jacket; a blouse is open at the neck): its
+// upper edge at the back and sides, where the trunk has a ring standing off the neck.
+bool has_collar(const contestant &c);
+float collar_top_z(const contestant &c);
+// Where the top ends: a jacket's hem over the seat, else the trousers' or skirt's waistband.
+float top_hem_z(const contestant &c);
+// The texture row (its centre, in texels from the top) of a trunk ring at height z, on the
+// top's rows or the trousers'.
+float trunk_row(const contestant &c, float z, bool top);
+// The z of a trunk row's centre.
 float trunk_row_z(const contestant &c, float row);
 // Distance along the arm from its joint where the sleeve ends.
 float sleeve_end(const contestant &c);
 // The sleeves' and legs' rows: distance along the limb from its joint (negative above it), the
 // sleeves' from ARM_TOP to their end.
-constexpr float ARM_TOP = -0.09f, ARM_END = 0.93f, LEG_TOP = -0.12f, LEG_END = 0.97f;
-constexpr float WRIST = 0.68f, ANKLE = 0.9f;
+constexpr float ARM_TOP = -0.09f, ARM_END = 0.99f, LEG_TOP = -0.12f, LEG_END = 1.12f;
+constexpr float ELBOW = 0.42f, WRIST = 0.73f, ANKLE = 1.05f;
 
 } // namespace modelgen

@@ -355,3 +355,237 @@ TEST_F(contestants, the_24_portraits_differ_from_each_other)
 }
 
 } // namespace
+
+namespace {
+
+// Points spread over the faces of the named pieces of a figure in its bind pose: the corners
+// and a grid inside every face, so that outlines are found between the vertices too.
+std::vector<vec3> surface_of(const modelgen::figure_mesh &figure, const std::vector<std::string> &names)
+{
+    std::vector<vec3> out;
+    for (const modelgen::figure_piece &piece : figure.pieces) {
+        if (std::find(names.begin(), names.end(), piece.name) == names.end())
+            continue;
+        for (uint32_t f = piece.first_face; f < piece.first_face + piece.face_count; ++f) {
+            vec3 p[3];
+            for (int k = 0; k < 3; ++k) {
+                const float *q = figure.mesh.vertices[figure.mesh.faces[f].index[k]].position;
+                p[k] = {q[0], q[1], q[2]};
+            }
+            constexpr int STEPS = 6;
+            for (int a = 0; a <= STEPS; ++a)
+                for (int b = 0; a + b <= STEPS; ++b)
+                    out.push_back(p[0] + (p[1] - p[0]) * (float(a) / STEPS) + (p[2] - p[0]) * (float(b) / STEPS));
+        }
+    }
+    return out;
+}
+
+// The outline seen along an axis: for every band of height `step` of coordinate `along`, the
+// largest |coordinate `across`| (or, with top, for every band of |across| the largest along).
+std::map<int, float> outline(const std::vector<vec3> &points, int along, int across, float step, bool top = false)
+{
+    std::map<int, float> out;
+    for (const vec3 &p : points) {
+        const int band = int(std::floor((top ? std::abs(p[across]) : p[along]) / step));
+        const float value = top ? p[along] : std::abs(p[across]);
+        auto it = out.find(band);
+        if (it == out.end() || value > it->second)
+            out[band] = value;
+    }
+    return out;
+}
+
+float outline_at(const std::map<int, float> &o, float at, float step)
+{
+    const auto it = o.find(int(std::floor(at / step)));
+    return it == o.end() ? 0.0f : it->second;
+}
+
+// The height of the narrowest part of the trunk's front outline between two heights.
+float narrowest(const std::map<int, float> &o, float step, float low, float high)
+{
+    float best = 1e9f, at = 0;
+    for (const auto &[band, width] : o)
+        if (band * step >= low && (band + 1) * step <= high && width < best)
+            best = width, at = (band + 0.5f) * step;
+    return at;
+}
+
+float colour_distance(uint32_t a, uint32_t b)
+{
+    float sum = 0;
+    for (int shift : {0, 8, 16}) {
+        const float d = float(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
+} // namespace
+
+TEST_F(contestants, every_figure_has_sloping_shoulders_and_arms_in_human_proportion)
+{
+    // From the neck's side out to the shoulder the outline seen from the front falls all the
+    // way, as a shoulder slopes, not a shelf; the elbows hang at the waist (the trunk's
+    // narrowest between the hips and the chest), the wrists at the crotch; the upper arm is
+    // about a twentieth of the height thick.
+    const skeleton_instance_c *skeleton = player->anim()->skeleton();
+    const vec3 shoulder = skeleton->joint_matrices(0)[skeleton->find_joint("arm_l")].transform_point({0, 0, 0});
+    constexpr float STEP = 0.01f;
+    float thickness = 0;
+    for (int n = 0; n < modelgen::CONTESTANTS; ++n) {
+        SCOPED_TRACE(part(n));
+        const modelgen::figure_mesh figure = modelgen::build_figure(modelgen::contestant_of(n));
+        const std::vector<vec3> trunk = surface_of(figure, {"trunk"});
+        const std::map<int, float> top = outline(surface_of(figure, {"trunk", "arm_l", "arm_r"}), 2, 1, STEP, true);
+        const float from = 0.1f, to = 0.24f;
+        const float fall = outline_at(top, from, STEP) - outline_at(top, to, STEP);
+        EXPECT_GT(fall / (to - from), std::tan(15 * ENGINE_PI / 180)) << "shoulders too flat";
+        for (float y = from; y + 0.04f <= to + 1e-4f; y += 0.02f)
+            EXPECT_GT(outline_at(top, y, STEP) - outline_at(top, y + 0.04f, STEP), 0.04f * std::tan(7 * ENGINE_PI / 180))
+                << "a shelf at " << y;
+
+        float crotch = 1e9f, height = 0;
+        for (const vec3 &p : trunk)
+            crotch = std::min(crotch, p.z), height = std::max(height, p.z);
+        const std::map<int, float> front = outline(trunk, 2, 1, STEP);
+        const float waist = narrowest(front, STEP, crotch + 0.12f, shoulder.z - 0.2f);
+        EXPECT_NEAR(waist, shoulder.z - modelgen::ELBOW, 0.06f) << "the elbows at the waist";
+        EXPECT_NEAR(crotch, shoulder.z - modelgen::WRIST, 0.06f) << "the wrists at the crotch";
+
+        // The upper arm's depth halfway down to the elbow.
+        float fore = -1e9f, back = 1e9f;
+        for (const vec3 &p : surface_of(figure, {"arm_l"}))
+            if (std::abs(p.z - (shoulder.z - modelgen::ELBOW / 2)) < 0.01f)
+                fore = std::max(fore, p.x), back = std::min(back, p.x);
+        EXPECT_GT((fore - back) / height, 0.042f) << "a thin arm";
+        thickness += (fore - back) / height / modelgen::CONTESTANTS;
+    }
+    EXPECT_GT(thickness, 0.047f) << "thin arms";
+}
+
+TEST_F(contestants, a_woman_is_wider_at_bust_and_hips_than_at_her_waist)
+{
+    // Seen from the front her hips, seen from the side her bust stand out from a waist at
+    // her elbows' height.
+    const skeleton_instance_c *skeleton = player->anim()->skeleton();
+    const vec3 shoulder = skeleton->joint_matrices(0)[skeleton->find_joint("arm_l")].transform_point({0, 0, 0});
+    constexpr float STEP = 0.01f;
+    for (int n = 0; n < modelgen::CONTESTANTS; ++n) {
+        const modelgen::contestant &c = modelgen::contestant_of(n);
+        if (!c.female)
+            continue;
+        SCOPED_TRACE(part(n));
+        const std::vector<vec3> trunk = surface_of(modelgen::build_figure(c), {"trunk"});
+        float crotch = 1e9f;
+        for (const vec3 &p : trunk)
+            crotch = std::min(crotch, p.z);
+        const float waist_z = shoulder.z - modelgen::ELBOW;
+        const std::map<int, float> front = outline(trunk, 2, 1, STEP);
+        float hips = 0;
+        for (float z = crotch; z < waist_z; z += STEP)
+            hips = std::max(hips, outline_at(front, z, STEP));
+        const float waist = outline_at(front, waist_z, STEP);
+        EXPECT_LT(waist, 0.8f * hips) << "no hips";
+        // The side: the front of the trunk (largest x) at the bust against the waist.
+        std::map<int, float> ahead;
+        for (const vec3 &p : trunk) {
+            auto [it, added] = ahead.emplace(int(std::floor(p.z / STEP)), p.x);
+            if (!added)
+                it->second = std::max(it->second, p.x);
+        }
+        float bust = 0;
+        for (float z = waist_z + 0.1f; z < shoulder.z - 0.1f; z += STEP)
+            bust = std::max(bust, outline_at(ahead, z, STEP));
+        EXPECT_GT(bust - outline_at(ahead, waist_z, STEP), 0.05f) << "no bust";
+    }
+}
+
+TEST_F(contestants, the_texture_keeps_the_top_the_trousers_and_the_legs_apart)
+{
+    // No triangle of the trunk reaches both rows of the top and rows of the trousers (or
+    // skirt), so neither colour smears into the other; the legs are clothed all round, in
+    // trousers or tights, never in the skin's colour; a tie's stripes run straight across it.
+    for (int n = 0; n < modelgen::CONTESTANTS; ++n) {
+        SCOPED_TRACE(part(n));
+        const modelgen::contestant &c = modelgen::contestant_of(n);
+        const modelgen::figure_mesh figure = modelgen::build_figure(c);
+        bitmap_c texture;
+        ASSERT_TRUE(texture.load(("models/player/" + part(n) + ".bmp").c_str()));
+        // As 0xRRGGBB, the picture's rows top-down as the figure's texture regions count them.
+        auto texel = [&](int x, int y) {
+            const uint32_t bgr = texture.get_pixel(x, y);
+            return (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+        };
+        ASSERT_LT(colour_distance(texel(140, 247), c.skin), 20.0f) << "the skin's swatch";
+        // The colour most of a row's texels have.
+        auto dominant = [&](int y) {
+            std::map<uint32_t, std::pair<int, uint32_t>> buckets;
+            for (int x = 0; x < 256; ++x) {
+                const uint32_t t = texel(x, y);
+                auto &b = buckets[(t >> 4 & 0x0F0F0F)];
+                if (b.first++ == 0)
+                    b.second = t;
+            }
+            return std::max_element(buckets.begin(), buckets.end(), [](const auto &a, const auto &b) {
+                       return a.second.first < b.second.first;
+                   })->second.second;
+        };
+        const uint32_t top = dominant(150);
+        if (colour_distance(top, c.bottom) >= 60) {
+            enum { OTHER, TOP, BOTTOM };
+            std::vector<int> row_class(256, OTHER);
+            for (int y = 128; y < 192; ++y) {
+                const uint32_t d = dominant(y);
+                row_class[y] = colour_distance(d, top) < 30 ? TOP : colour_distance(d, c.bottom) < 30 ? BOTTOM : OTHER;
+            }
+            int mixed = 0;
+            const modelgen::figure_piece &trunk = figure.pieces[0];
+            for (uint32_t f = trunk.first_face; f < trunk.first_face + trunk.face_count; ++f) {
+                float low = 1e9f, high = -1e9f;
+                for (uint32_t i : figure.mesh.faces[f].index) {
+                    const float row = (1 - figure.mesh.vertices[i].v) * 256 - 0.5f; // texel centres at integers
+                    low = std::min(low, row);
+                    high = std::max(high, row);
+                }
+                if (low < 128 || high > 191)
+                    continue;
+                bool has_top = false, has_bottom = false;
+                for (int y = int(std::floor(low + 0.01f)); y <= int(std::ceil(high - 0.01f)); ++y)
+                    has_top |= row_class[y] == TOP, has_bottom |= row_class[y] == BOTTOM;
+                mixed += has_top && has_bottom;
+            }
+            EXPECT_EQ(0, mixed) << "triangles spanning the top and the trousers";
+        }
+        int bare = 0;
+        for (int y = 192; y < 240; ++y) {
+            const float d = modelgen::LEG_TOP + (y + 0.5f - 192) / 48 * (modelgen::LEG_END - modelgen::LEG_TOP);
+            if (d > modelgen::ANKLE - 0.03f)
+                continue; // the socks in the shoe
+            for (int x = 64; x < 128; ++x)
+                bare += colour_distance(texel(x, y), c.skin) < 50;
+        }
+        EXPECT_EQ(0, bare) << "legs bare in places";
+        if (c.tie && colour_distance(c.tie, c.jacket) > 30) {
+            // Within every row of the tie's middle, all its texels light or all dark (a tie
+            // of the jacket's colour cannot be told from the lapels beside it).
+            const float tie_light = 0.299f * (c.tie >> 16 & 0xFF) + 0.587f * (c.tie >> 8 & 0xFF) + 0.114f * (c.tie & 0xFF);
+            int skewed = 0;
+            for (int y = 140; y < modelgen::TRUNK_BOTTOM_ROW; ++y) {
+                int light = 0, dark = 0;
+                for (int x = 124; x < 132; ++x) {
+                    const uint32_t t = texel(x, y);
+                    const float lum = 0.299f * (t >> 16 & 0xFF) + 0.587f * (t >> 8 & 0xFF) + 0.114f * (t & 0xFF);
+                    const float off = colour_distance(t, c.tie);
+                    if (off < 15)
+                        ++dark;
+                    else if (lum > tie_light + 8 && off < 60)
+                        ++light;
+                }
+                skewed += light > 0 && dark > 0;
+            }
+            EXPECT_EQ(0, skewed) << "rows of the tie half striped";
+        }
+    }
+}
