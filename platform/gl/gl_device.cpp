@@ -515,7 +515,8 @@ void gl_device_c::apply_transforms(const d3d_device_state_s &s, bool pretransfor
 }
 
 // The enabled lights go to GL's eight in index order, given while the modelview matrix holds
-// the view only, so that GL keeps them in world space as Direct3D does.
+// the view only, so that GL keeps them in world space as Direct3D does. The modelview matrix is
+// then unknown: a draw loads its own after this.
 void gl_device_c::upload_lights(const d3d_device_state_s &s)
 {
     std::vector<BYTE> key(sizeof(D3DMATRIX));
@@ -729,8 +730,10 @@ HRESULT gl_device_c::draw(const IDirect3DDevice8 &device, const d3d_draw_s &d)
         m_observer->on_draw(device, d);
     apply_viewport(s);
     apply_raster(s);
-    apply_transforms(s, layout.pretransformed);
+    // The lights first: giving them anew (the camera moved, a light changed) leaves the view alone
+    // in GL's modelview matrix, which the draw's own transforms then replace.
     apply_lighting(s, layout);
+    apply_transforms(s, layout.pretransformed);
     apply_fog(s, layout.pretransformed);
     apply_texture_stage(s);
 

@@ -576,6 +576,52 @@ TEST_F(gl_image, point_and_directional_lights_in_world_space)
     }
 }
 
+// A lit draw lands where its world matrix puts it also when the lights go to GL anew for it:
+// on the first lit draw, after the camera moved (a camera flight: every frame) and after a
+// light changed. The square lies at x = -10 in its own space, off the screen; the world matrix
+// moves it in front of the camera, whichever way the camera has moved.
+TEST_F(gl_image, lit_draws_keep_their_world_matrix_when_the_lights_are_given_anew)
+{
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_AMBIENT, 0);
+    D3DMATERIAL8 material{};
+    device->SetMaterial(&material);
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Direction = D3DVECTOR{0, 0, 1};
+    light.Diffuse = D3DCOLORVALUE{0.5f, 0.25f, 0.75f, 1.0f};
+    device->LightEnable(0, TRUE);
+
+    struct step_s
+    {
+        const char *what;
+        float camera_x;  // the camera at (camera_x, 0, -3)
+        float light_red; // the light's red part
+    };
+    const step_s steps[] = {{"first lit draw", 0.0f, 0.5f},
+                            {"the camera moved", 0.7f, 0.5f},
+                            {"a light changed", 0.7f, 1.0f},
+                            {"nothing changed", 0.7f, 1.0f}};
+    for (const step_s &s : steps) {
+        SCOPED_TRACE(s.what);
+        light.Diffuse.r = s.light_red;
+        device->SetLight(0, &light);
+        D3DXMATRIX view, world;
+        D3DXMatrixIdentity(&view);
+        D3DXMatrixIdentity(&world);
+        view(3, 0) = -s.camera_x;
+        view(3, 2) = 3.0f;
+        world(3, 0) = 10.0f + s.camera_x;
+        device->SetTransform(D3DTS_VIEW, &view);
+        device->SetTransform(D3DTS_WORLD, &world);
+        clear(black);
+        ASSERT_EQ(draw(device, fvf_lit, D3DPT_TRIANGLELIST, 2, square(-11, -1, -9, 1, 2, white)), D3D_OK);
+        pixels.clear();
+        expect_pixel(32, 32, rgb(s.light_red, 0.25f, 0.75f));
+        expect_pixel(2, 32, black);
+    }
+}
+
 // ---- fog ------------------------------------------------------------------------------------
 
 // White squares at depths 2 to 10 under linear fog from 2 to 10 towards red.
