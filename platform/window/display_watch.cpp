@@ -31,6 +31,29 @@ int on_io_error(Display *display)
 // Called where Xlib would call exit(1): the program goes on without the display.
 void on_io_error_exit(Display *, void *) {}
 
+std::atomic<XErrorHandler> g_previous_error{nullptr};
+
+// Whether the server has hung up the watched connection (the socket says so before Xlib does).
+bool hung_up(Display *display)
+{
+    pollfd p{ConnectionNumber(display), POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+// A request on a connection already gone fails, and the GL library reports that failure itself
+// as an X error (a swap's GLXBadDrawable), whose default answer is exit(1): on the watched
+// connection after the server went, it only marks the display lost. Every other error goes to
+// the handler that was there before.
+int on_error(Display *display, XErrorEvent *e)
+{
+    if (display == g_watched.load() && (g_lost.load() || hung_up(display))) {
+        g_lost = true;
+        return 0;
+    }
+    const XErrorHandler previous = g_previous_error.load();
+    return previous ? previous(display, e) : 0;
+}
+
 } // namespace
 
 void display_watch(SDL_Window *window)
@@ -46,6 +69,9 @@ void display_watch(SDL_Window *window)
     const XIOErrorHandler previous = XSetIOErrorHandler(on_io_error);
     if (previous != on_io_error)
         g_previous = previous;
+    const XErrorHandler previous_error = XSetErrorHandler(on_error);
+    if (previous_error != on_error)
+        g_previous_error = previous_error;
     g_watched = display;
 }
 
@@ -55,8 +81,7 @@ const char *display_check()
     if (display && !g_lost.load()) {
         // A closed peer shows as a hang-up on our end of the socket, before the events the
         // server wrote last are read.
-        pollfd p{ConnectionNumber(display), POLLRDHUP, 0};
-        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
+        if (hung_up(display))
             g_lost = true;
     }
     return display_lost();

@@ -8,7 +8,10 @@
 //   lost without a call to Xlib;
 // - an I/O error that Xlib meets inside some other call on that connection marks it lost too
 //   and lets the call return instead of ending the process; the connection is then dead and
-//   Xlib calls on it fail.
+//   Xlib calls on it fail;
+// - an X error on that connection once the server has gone (the GL library reports a failed
+//   swap as one) marks it lost as well instead of ending the process; other X errors go to the
+//   handler that was there before.
 // The windowing layer then stops calling SDL for its windows and destroys them as the system
 // would (WM_DESTROY), so the program ends by its usual path. I/O errors on other connections of
 // the process go to the handler that was there before.

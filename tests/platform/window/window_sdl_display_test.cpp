@@ -21,6 +21,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
 #include "tools/screenshot/program_shot.h"
+#include <SDL2/SDL_syswm.h>
 
 namespace {
 
@@ -139,10 +140,21 @@ TEST(window_sdl_display_exit, the_x_server_going_away_destroys_the_window_and_sa
             }
             setenv("DISPLAY", display.c_str(), 1);
             HWND hwnd = open_window();
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (!hwnd || !SDL_GetWindowWMInfo(window_sdl_handle(hwnd), &info))
+                _exit(4);
             ::kill(server, SIGKILL);
             waitpid(server, nullptr, 0);
-            if (!hwnd)
-                _exit(4);
+            // The GL library reports a swap on the dead connection as an X error of its own,
+            // handed to whatever handler is in place: it must not end the process.
+            const XErrorHandler handler = XSetErrorHandler(nullptr);
+            XSetErrorHandler(handler);
+            XErrorEvent swap_failed{};
+            swap_failed.display = info.info.x11.display;
+            swap_failed.error_code = BadDrawable;
+            if (handler)
+                handler(info.info.x11.display, &swap_failed);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (IsWindow(hwnd) && std::chrono::steady_clock::now() < end) {
                 MSG m;
