@@ -5,6 +5,7 @@
 
 #include "platform/d3d/d3d_backend.h"
 #include "platform/gl/gl_map.h"
+#include "platform/window/display_watch.h"
 #include "platform/window/window_sdl.h"
 
 #include <GL/gl.h>
@@ -56,9 +57,11 @@ spare_context_s &spare()
 void end_spare_context()
 {
     spare_context_s &s = spare();
-    if (s.context)
+    // Without its display the GL library would talk to a connection that is dead: the context
+    // and the window went with the server.
+    if (s.context && !display_lost())
         SDL_GL_DeleteContext(s.context);
-    if (s.window)
+    if (s.window && !display_lost())
         SDL_DestroyWindow(s.window);
     s = spare_context_s{};
 }
@@ -82,6 +85,8 @@ SDL_GLContext take_spare_context(SDL_Window *window)
 bool probe_driver(gl_driver_s *driver)
 {
     end_spare_context();
+    if (display_lost())
+        return false;
     SDL_Window *previous_window = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous_context = SDL_GL_GetCurrentContext();
     SDL_Window *window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -228,6 +233,10 @@ private:
 
 gl_device_c::~gl_device_c()
 {
+    // Once the display is lost the context and the window went with the X server; the GL
+    // library would only reach into its freed drawables.
+    if (display_lost())
+        return;
     if (m_context) {
         if (make_current() && m_white)
             glDeleteTextures(1, &m_white);
@@ -309,10 +318,13 @@ void gl_device_c::init_context()
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
 }
 
+// Every GL call goes through here: without a window, or once the display is lost (the frame
+// drawn after the server went would run the software rasterizer on drawables it has freed),
+// nothing is drawn and resources live only in memory.
 bool gl_device_c::make_current()
 {
     SDL_Window *w = window();
-    if (!w)
+    if (!w || display_lost())
         return false;
     if (SDL_GL_GetCurrentContext() != m_context || SDL_GL_GetCurrentWindow() != w)
         SDL_GL_MakeCurrent(w, m_context);
