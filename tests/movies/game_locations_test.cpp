@@ -139,7 +139,8 @@ protected:
         use_game_templates_and_textures();
         // Held, so that their data stays while locations come and go.
         for (const char *name : {"models/studio", "models/pillar", "models/lamp_green", "models/lamp_red", "models/lamp_white",
-                                 "models/trap", "models/backdrop", "models/show_screen", "models/audience", "models/light_rig"})
+                                 "models/trap", "models/spot_beam", "models/backdrop", "models/show_screen", "models/audience",
+                                 "models/light_rig"})
             held_figures(name);
         for (int i = 0; i < 24; ++i)
             held_figures(("model" + std::to_string(i)).c_str());
@@ -821,7 +822,8 @@ TEST_F(game_locations, the_finals_winner_keeps_his_podium_lit_green_and_the_came
 
 // The final's spotlight reads on screen: the point lights of the final's studio light each
 // finalist's face at least three times as brightly as any other figure's, and brighter than
-// the studio's key light alone.
+// the studio's key light alone; and a beam of light stands over each finalist's platform, so
+// that a wide shot too shows who stands in the light.
 TEST_F(game_locations, the_final_stands_its_two_finalists_in_a_spotlight)
 {
     for (int slot = 0; slot < 8; ++slot)
@@ -850,6 +852,12 @@ TEST_F(game_locations, the_final_stands_its_two_finalists_in_a_spotlight)
     for (int i = 0; i < 2; ++i) {
         EXPECT_GE(on_face[i], 3.0f * others) << "finalist " << i << " against the brightest of the others";
         EXPECT_GE(on_face[i], 2.0f * key) << "finalist " << i << " against the key light";
+        const std::string beam = "spot_beam" + std::to_string(i);
+        ASSERT_EQ(std::vector<std::string>{}, missing({beam}));
+        EXPECT_TRUE(shown(beam.c_str())) << "the beam over finalist " << i;
+        const vec3 feet = entity<locator_c>(("player" + std::to_string(i)).c_str())->get_placement().position;
+        const vec3 at = entity<locator_c>(beam.c_str())->get_placement().position;
+        EXPECT_LT(std::hypot(at.x - feet.x, at.y - feet.y), 0.05f) << "the beam of finalist " << i << " stands on his platform";
     }
 }
 

@@ -1,5 +1,5 @@
 // make_set_textures <font.ttf> <data dir>: writes the studio set's textures
-// (tools/imagegen/set_textures.h) as <data dir>/<name>.bmp.
+// (tools/imagegen/set_textures.h) as <data dir>/<name>.bmp, or .tga for those with alpha.
 #include "tools/imagegen/set_textures.h"
 
 #include <cstdio>
@@ -14,9 +14,10 @@ int main(int argc, char **argv)
     }
     try {
         for (const imagegen::ui_texture &t : imagegen::make_set_textures(argv[1])) {
-            const std::filesystem::path file = std::filesystem::path(argv[2]) / (std::string(t.name) + ".bmp");
+            const bool alpha = t.depth == 32;
+            const std::filesystem::path file = std::filesystem::path(argv[2]) / (std::string(t.name) + (alpha ? ".tga" : ".bmp"));
             std::filesystem::create_directories(file.parent_path());
-            imagegen::write_file(file.string(), imagegen::make_bmp(t.pic));
+            imagegen::write_file(file.string(), alpha ? imagegen::make_tga(t.pic, 32) : imagegen::make_bmp(t.pic));
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "make_set_textures: %s\n", e.what());

@@ -101,6 +101,21 @@ picture trap()
     return p;
 }
 
+// The final's spotlight beam, round its cone (x) from the dark over the stage (top) down to
+// the platform: warm light whose haze thickens towards the foot, faint enough at a face's
+// height that the finalist inside reads through it.
+picture spot_beam()
+{
+    picture p(16, 64);
+    for (int y = 0; y < 64; ++y) {
+        const float down = (y + 0.5f) / 64.0f;
+        const float haze = 0.04f + 0.16f * down * down + 0.1f * std::clamp((down - 0.9f) / 0.1f, 0.0f, 1.0f);
+        for (int x = 0; x < 16; ++x)
+            p.set(x, y, 0xFFF0D0, (uint8_t)std::lround(255.0f * haze));
+    }
+    return p;
+}
+
 picture floor_pattern()
 {
     constexpr int N = 512;
@@ -240,6 +255,7 @@ std::vector<ui_texture> make_set_textures(const std::string &font_file)
         {"models/lamp_green/lamp", 24, lamp(0x10B030, 0xC0FFC0)},
         {"models/lamp_red/lamp", 24, lamp(0xC01010, 0xFFC0B0)},
         {"models/trap/trap", 24, trap()},
+        {"models/spot_beam/beam", 32, spot_beam()},
         {"models/studio/floor", 24, floor_pattern()},
         {"models/backdrop/backdrop", 24, backdrop_panel()},
         {"models/show_screen/screen", 24, screen(font_file)},

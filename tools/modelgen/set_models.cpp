@@ -113,6 +113,28 @@ static_desc trap_opening()
     return d;
 }
 
+// The final's spotlight beam: the sides of a cone round a vertical axis, faced outwards, mapped
+// round its texture's width, v from its top (row 0) to its foot on the platform. Drawn blended
+// and unlit, its texture's alpha makes the haze a beam of light shows in.
+static_desc spot_beam()
+{
+    static_desc d;
+    constexpr int SEGMENTS = 24;
+    const float foot = PODIUM_TOP + 0.02f;
+    for (int s = 0; s < SEGMENTS; ++s) {
+        const float a0 = TURN * float(s) / SEGMENTS, a1 = TURN * float(s + 1) / SEGMENTS;
+        const vec3 t0 = on_circle(BEAM_TOP_RADIUS, a0, BEAM_TOP), t1 = on_circle(BEAM_TOP_RADIUS, a1, BEAM_TOP);
+        const vec3 f0 = on_circle(BEAM_FOOT_RADIUS, a0, foot), f1 = on_circle(BEAM_FOOT_RADIUS, a1, foot);
+        const float u0 = float(s) / SEGMENTS, u1 = float(s + 1) / SEGMENTS;
+        const vec3 out = on_circle(1.0f, (a0 + a1) / 2, 0.0f);
+        const vec3 p0[3] = {t0, f0, f1}, p1[3] = {t0, f1, t1};
+        const vec2 uv0[3] = {{u0, 0}, {u0, 1}, {u1, 1}}, uv1[3] = {{u0, 0}, {u1, 1}, {u1, 0}};
+        add_facing_triangle(d, p0, uv0, out);
+        add_facing_triangle(d, p1, uv1, out);
+    }
+    return d;
+}
+
 static_desc floor_disc()
 {
     static_desc d;
@@ -245,6 +267,7 @@ std::vector<set_piece> studio_set_pieces()
         {"lamp_green/lamp.geo", lamp_panel(0.04f)},
         {"lamp_red/lamp.geo", lamp_panel(0.04f)},
         {"trap/trap.geo", trap_opening()},
+        {"spot_beam/beam.geo", spot_beam()},
         {"studio/floor.geo", floor_disc()},
         {"backdrop/backdrop.geo", backdrop()},
         {"show_screen/screen.geo", show_screen()},

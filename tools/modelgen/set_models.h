@@ -25,6 +25,11 @@ constexpr float LECTERN_HALF_WIDTH = 0.45f;
 // The radius of the trap that opens under a podium (round the podium's origin) when its
 // contestant leaves.
 constexpr float TRAP_RADIUS = 1.15f;
+// The final's spotlight beam over a finalist's podium (round the podium's origin): a cone of
+// light from the dark over the stage down to the platform, as wide as the platform there.
+constexpr float BEAM_TOP = 7.6f;
+constexpr float BEAM_TOP_RADIUS = 0.2f;
+constexpr float BEAM_FOOT_RADIUS = 0.85f;
 
 // Appends the triangle p0 p1 p2 with texture coordinates, wound to face `normal` (which it
 // also gets as its vertices' normal).

@@ -57,7 +57,7 @@ TEST_F(demo_models, the_studio_set_pieces_load_and_the_floor_names_the_seats)
     EXPECT_NEAR(podium.locator_matrix("top").transform_point({0, 0, 0}).z, modelgen::PODIUM_TOP, 1e-5)
         << "the figure stands on the platform";
     for (const char *piece : {"models/backdrop/backdrop.geo", "models/audience/audience.geo", "models/light_rig/rig.geo",
-                              "models/show_screen/screen.geo", "models/lamp_green/lamp.geo"})
+                              "models/show_screen/screen.geo", "models/lamp_green/lamp.geo", "models/spot_beam/beam.geo"})
         EXPECT_GT(static_mesh_c(d3d, piece, matrix_identity).faces_count(), 0u) << piece;
 }
 
