@@ -187,11 +187,15 @@ TEST_F(screen_layout_test, every_text_of_every_screen_fits_its_control)
 
 // Every text a screen writes over the location lies on a backing that hides what moves behind
 // it and against which its colour reads: an image drawn before it that covers its rectangle,
-// whose texels there are at least BACKING_ALPHA opaque on average and whose colour, laid over
-// black and over white alike, gives the text a contrast ratio of at least TEXT_CONTRAST. The
+// whose texels there are at least BACKING_ALPHA opaque on average, which leaves TEXT_INSET
+// beside a centred text's ink, and whose colour, laid over black and over white alike, gives the text a
+// contrast ratio of at least TEXT_CONTRAST. The
 // texts of buttons and fields lie on their own pictures and are not looked at here.
 constexpr double BACKING_ALPHA = 200.0;
 constexpr double TEXT_CONTRAST = 3.0;
+// Room between a centred text's ink and its backing's left and right edges (a panel's light
+// border takes some 6 of them): a title that runs to the edges reads as cut.
+constexpr float TEXT_INSET = 16.0f;
 
 double luminance(double r, double g, double b)
 {
@@ -281,10 +285,24 @@ protected:
             return;
         const unsigned ink = text->text_color();
         const double text_l = luminance(ink >> 16 & 0xFF, ink >> 8 & 0xFF, ink & 0xFF);
+        // Where its widest line is inked: a text that runs to its backing's edge reads as cut.
+        float widest = 0.0f;
+        for (int i = 0; i < text->line_count(); ++i)
+            widest = std::max(widest, width_of(text, text->line_text(i)));
+        const value_c *justify = text->find_attribute("justify");
+        const int flags = justify ? justify->get_int() : 0;
+        const float ink_left = flags & 1 ? r.left : flags & 4 ? r.right - widest : (r.left + r.right - widest) / 2;
+        const float ink_right = ink_left + widest;
+        const bool centred = widest > 0.0f && !(flags & 5);
         double best_alpha = 0.0, best_contrast = 0.0;
+        bool cramped = false;
         for (const backing &b : drawn) {
             if (r.left < b.where.left || r.top < b.where.top || r.right > b.where.right || r.bottom > b.where.bottom)
                 continue;
+            if (centred && (ink_left - b.where.left < TEXT_INSET || b.where.right - ink_right < TEXT_INSET)) {
+                cramped = true;
+                continue;
+            }
             double alpha = 0, rgb[3];
             under(b, r, alpha, rgb);
             const double k = alpha / 255.0;
@@ -296,6 +314,7 @@ protected:
                 best_contrast = worst;
             best_alpha = std::max(best_alpha, alpha);
         }
+        EXPECT_FALSE(best_alpha < BACKING_ALPHA && cramped) << where(text) << ": the text runs to its backing's edges";
         EXPECT_GE(best_alpha, BACKING_ALPHA) << where(text) << ": the text has no backing that hides the location";
         EXPECT_GE(best_contrast, TEXT_CONTRAST) << where(text) << ": the text does not stand out from its backing";
     }
