@@ -6,6 +6,7 @@
 #include "ui/ui_vis_image.h"
 
 #include <cstdint>
+#include <cstring>
 
 multistate_image *create_full_screen_picture(abstract_c *parent, const char *tex_name)
 {
@@ -35,6 +36,25 @@ bool screen_base_c::hints_on()
     return on != 0;
 }
 
+// The hint lines and the named images they lie on. A backing shows only while its line has a
+// text: an empty one would stand over the location as a blank box (hints off, between prompts).
+// The line's own set_text is watched rather than set_hint, as some senders write the line
+// directly (a lost server, a failed connection).
+static const struct
+{
+    const char *line, *backing;
+} hint_backings[] = {
+    {"hint_line", "hint_line_backing"},
+    {"additional_hint_ms", "additional_hint_backing"},
+};
+
+void screen_base_c::show_hint_backing(const char *line, const char *text)
+{
+    for (const auto &b : hint_backings)
+        if (std::strcmp(line, b.line) == 0)
+            message(MSG_VAR(show_named), 0, this, MSG_ARG(text && *text ? 1 : 0), pchar_value(b.backing), MSG_ARGS_END);
+}
+
 int screen_base_c::handle_message(const msg_c *message, abstract_c *)
 {
     if (*message == MSG_VAR(kill_screen)) {
@@ -49,6 +69,10 @@ int screen_base_c::handle_message(const msg_c *message, abstract_c *)
         const char *target = *message == MSG_VAR(set_hint) ? "hint_line" : "additional_hint_ms";
         if (hints_on())
             this->message(MSG_VAR(set_text), 0, this, pchar_value(target), *msg_arg(0), MSG_ARGS_END);
+        return 0;
+    }
+    if (*message == MSG_VAR(set_text)) {
+        show_hint_backing(msg_arg(0)->get_const_pchar(), msg_arg(1)->get_const_pchar());
         return 0;
     }
     return 0;

@@ -12,6 +12,9 @@
 //     byte, false unless someone sets it) says hints are on, sends itself `set_text` with
 //     "hint_line" / "additional_hint_ms" and the text, which the static text of that name
 //     below takes (0);
+//   - on `set_text` to "hint_line" / "additional_hint_ms", from whichever sender, shows the
+//     named image "hint_line_backing" / "additional_hint_backing" with `show_named` while the
+//     text is not empty and hides it when it is (0, so the line still takes the text);
 //   - on `kill_screen` shuts itself down with everything below it and claims the message (1),
 //     so one kill_screen removes exactly one live screen.
 // Derived screens hand every message they do not take to screen_base_c::handle_message and
@@ -43,6 +46,9 @@ public:
 protected:
     // Asks the root each time: the options may change between two hints.
     bool hints_on();
+
+private:
+    void show_hint_backing(const char *line, const char *text);
 };
 
 class screen_clean : public screen_base_c

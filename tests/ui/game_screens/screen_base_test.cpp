@@ -7,19 +7,21 @@
 
 namespace {
 
-const char *const plain_with_hints = R"(
-create screen_clean {
-    string name = "plain";
-    string background = "ui_states";
-} children : {
+// The two hint lines of a screen, one under the other.
+const std::string hint_lines = R"(
     create static_text { string name = "hint_line"; string text = "";
         string font_name = "even"; vec3 chars_color = [255 255 255]; int justify = 0;
         rect screen_rect = [0 700 1024 20]; };
     create static_text { string name = "additional_hint_ms"; string text = "";
         string font_name = "even"; vec3 chars_color = [255 255 255]; int justify = 0;
         rect screen_rect = [0 720 1024 20]; };
-};
 )";
+
+const std::string plain_with_hints = R"(
+create screen_clean {
+    string name = "plain";
+    string background = "ui_states";
+} children : {)" + hint_lines + "};\n";
 
 class screen_base_test : public game_screens_test
 {
@@ -94,6 +96,59 @@ TEST_F(screen_base_test, hints_reach_the_hint_lines_only_while_hints_are_on)
         EXPECT_EQ(send(s.message, value_c(const_cast<char *>(s.text))), 0);
         EXPECT_EQ(line("hint_line"), s.hint_line);
         EXPECT_EQ(line("additional_hint_ms"), s.additional);
+    }
+}
+
+// A hint line over the location lies on a named backing; with the line empty the backing would
+// stand there as a blank box, so it shows exactly while its line has a text, whoever wrote it:
+// the hints through the screen, or a sender writing the line itself (a lost server).
+TEST_F(screen_base_test, a_hint_lines_backing_shows_only_while_the_line_has_a_text)
+{
+    put_script("screen_backed", R"(
+create screen_clean { string name = "backed"; } children : {
+    create named_multistate_image { string name = "hint_line_backing"; int visible = 0;
+        string tex_name = "ui_states"; rect tex = [0 0 32 32]; int columns = 1; int rows = 1;
+        vec3 color = [255 255 255]; rect screen_rect = [0 696 1024 24]; };
+    create named_multistate_image { string name = "additional_hint_backing"; int visible = 0;
+        string tex_name = "ui_states"; rect tex = [0 0 32 32]; int columns = 1; int rows = 1;
+        vec3 color = [255 255 255]; rect screen_rect = [0 720 1024 24]; };
+    create static_text { string name = "other_line"; string text = "";
+        string font_name = "even"; vec3 chars_color = [255 255 255]; int justify = 0;
+        rect screen_rect = [0 0 1024 20]; };)" + hint_lines + "};\n");
+    ASSERT_EQ(load("screen_backed"), 1);
+    auto *hint_backing = find<multistate_image>("hint_line_backing");
+    auto *additional_backing = find<multistate_image>("additional_hint_backing");
+    ASSERT_NE(hint_backing, nullptr);
+    ASSERT_NE(additional_backing, nullptr);
+    EXPECT_FALSE(hint_backing->is_visible()) << "the lines start empty";
+    EXPECT_FALSE(additional_backing->is_visible());
+    struct step_s
+    {
+        uint8_t hints;
+        const char *message, *line, *text, *hint_line, *additional;
+    };
+    const step_s steps[] = {
+        {0, "set_hint", nullptr, "off", "", ""},
+        {1, "set_hint", nullptr, "first", "first", ""},
+        {1, "set_additional_hint", nullptr, "more", "first", "more"},
+        {1, "set_hint", nullptr, "", "", "more"},
+        {1, "set_additional_hint", nullptr, "", "", ""},
+        {0, "set_text", "hint_line", "lost", "lost", ""},
+        {0, "set_text", "other_line", "", "lost", ""},
+        {0, "set_text", "hint_line", "", "", ""},
+        {0, "set_text", "other_line", "other", "", ""},
+    };
+    for (const step_s &s : steps) {
+        SCOPED_TRACE(std::string(s.message) + " " + (s.line ? s.line : "") + " \"" + s.text + "\"");
+        recorder->hints = s.hints;
+        if (s.line)
+            send(s.message, value_c(const_cast<char *>(s.line)), value_c(const_cast<char *>(s.text)));
+        else
+            send(s.message, value_c(const_cast<char *>(s.text)));
+        EXPECT_EQ(line("hint_line"), s.hint_line);
+        EXPECT_EQ(line("additional_hint_ms"), s.additional);
+        EXPECT_EQ(hint_backing->is_visible(), *s.hint_line != 0);
+        EXPECT_EQ(additional_backing->is_visible(), *s.additional != 0);
     }
 }
 

@@ -63,6 +63,21 @@ protected:
         ASSERT_FALSE(names.empty());
     }
 
+    // The live screens below the container and every live object below them.
+    std::vector<abstract_c *> live_objects() const
+    {
+        std::vector<abstract_c *> out, open = live_below_container();
+        while (!open.empty()) {
+            abstract_c *o = open.back();
+            open.pop_back();
+            out.push_back(o);
+            for (abstract_c *c = o->first_child(); c; c = c->next_sibling())
+                if (c->alive())
+                    open.push_back(c);
+        }
+        return out;
+    }
+
     static std::string where(abstract_c *o)
     {
         std::string path;
@@ -258,8 +273,9 @@ protected:
     }
 
     // Walks the tree in drawing order (a parent, then its children as they were made: the
-    // sibling list runs from the newest), noting images and checking texts against those before.
-    void check_texts(abstract_c *o, std::vector<backing> &drawn)
+    // sibling list runs from the newest), noting images (only those shown, with shown_only) and
+    // handing each text, but for those of controls, to on_text with the images before it.
+    template <class F> void walk(abstract_c *o, std::vector<backing> &drawn, bool shown_only, const F &on_text)
     {
         std::vector<abstract_c *> children;
         for (abstract_c *c = o->first_child(); c; c = c->next_sibling())
@@ -269,13 +285,17 @@ protected:
                 continue;
             if (auto *image = dynamic_cast<multistate_image *>(c)) {
                 auto found = pictures.find(image->texture_path());
-                if (found != pictures.end())
+                if (found != pictures.end() && (!shown_only || image->is_visible()))
                     drawn.push_back({image->screen_rect(), found->second, image->tex_rect()});
             } else if (auto *text = dynamic_cast<static_text *>(c); text && !inside_control(text)) {
-                check_text(text, drawn);
+                on_text(text, drawn);
             }
-            check_texts(c, drawn);
+            walk(c, drawn, shown_only, on_text);
         }
+    }
+    void check_texts(abstract_c *o, std::vector<backing> &drawn)
+    {
+        walk(o, drawn, false, [this](static_text *text, const std::vector<backing> &before) { check_text(text, before); });
     }
 
     void check_text(static_text *text, const std::vector<backing> &drawn)
@@ -337,6 +357,104 @@ TEST_F(text_backing_test, every_text_of_every_screen_lies_on_a_backing_it_reads_
     }
 }
 
+// A hint line's own backing (an image under hint lines and no other text) is there for the
+// lines alone: with them empty (hints off, between prompts) it would stand over the location as
+// a blank box, so it shows exactly while a line on it has a text, and then the line lies on a
+// shown backing.
+TEST_F(text_backing_test, a_hint_lines_own_backing_shows_only_while_the_line_has_a_text)
+{
+    struct line_s
+    {
+        const char *name, *hint_message;
+    };
+    const line_s lines[] = {{"hint_line", "set_hint"}, {"additional_hint_ms", "set_additional_hint"}};
+    constexpr int LINES = 2;
+    auto inside = [](const rect &r, const rect &outer) {
+        return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom;
+    };
+    size_t own_backings = 0;
+    recorder->hints = 1;
+    for (const std::string &name : screens) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(thrown([&] { load(name.c_str()); }), "");
+        // The statics of each line, and the images that lie under hint lines only, with the lines
+        // each one backs.
+        std::vector<static_text *> texts[LINES];
+        for (int l = 0; l < LINES; ++l)
+            for (abstract_c *screen : live_below_container())
+                if (static_text *single = find<static_text>(lines[l].name, screen))
+                    texts[l].push_back(single);
+                else if (multi_static_text *multi = find<multi_static_text>(lines[l].name, screen))
+                    for (int i = 0; i < multi->static_count(); ++i)
+                        texts[l].push_back(multi->child(i));
+        auto line_of = [&](static_text *t) {
+            for (int l = 0; l < LINES; ++l)
+                if (std::find(texts[l].begin(), texts[l].end(), t) != texts[l].end())
+                    return l;
+            return -1;
+        };
+        std::vector<rect> others;
+        std::vector<multistate_image *> images;
+        for (abstract_c *screen : live_below_container()) {
+            std::vector<backing> drawn;
+            walk(screen, drawn, false, [&](static_text *t, const std::vector<backing> &) {
+                if (line_of(t) < 0)
+                    others.push_back(t->screen_rect());
+            });
+        }
+        for (abstract_c *o : live_objects())
+            if (auto *image = dynamic_cast<multistate_image *>(o); image && pictures.count(image->texture_path()))
+                images.push_back(image);
+        struct own_s
+        {
+            multistate_image *image;
+            bool backs[LINES];
+        };
+        std::vector<own_s> own;
+        for (multistate_image *image : images) {
+            const rect r = image->screen_rect();
+            if (std::any_of(others.begin(), others.end(), [&](const rect &o) { return inside(o, r); }))
+                continue;
+            own_s o{image, {false, false}};
+            for (int l = 0; l < LINES; ++l)
+                for (static_text *t : texts[l])
+                    o.backs[l] = o.backs[l] || inside(t->screen_rect(), r);
+            if (o.backs[0] || o.backs[1])
+                own.push_back(o);
+        }
+        own_backings += own.size();
+
+        // As loaded; then each line with a prompt and emptied again.
+        const struct
+        {
+            int line;
+            const char *text;
+        } steps[] = {{-1, ""}, {0, "Prompt"}, {0, ""}, {1, "Prompt"}, {1, ""}};
+        for (const auto &step : steps) {
+            if (step.line >= 0 && texts[step.line].empty())
+                continue;
+            SCOPED_TRACE(std::string(step.line >= 0 ? lines[step.line].name : "as loaded") + " \"" + step.text + "\"");
+            if (step.line >= 0) {
+                ASSERT_EQ(thrown([&] { send(lines[step.line].hint_message, value_c(step.text, value_c::STRING)); }), "");
+            }
+            const bool written = *step.text != 0;
+            for (const own_s &o : own)
+                EXPECT_EQ(o.image->is_visible() != 0, written && o.backs[step.line])
+                    << where(o.image) << " at (" << o.image->screen_rect().left << ", " << o.image->screen_rect().top << ")";
+            if (written)
+                for (abstract_c *screen : live_below_container()) {
+                    std::vector<backing> drawn;
+                    walk(screen, drawn, true, [&](static_text *t, const std::vector<backing> &before) {
+                        if (line_of(t) == step.line)
+                            check_text(t, before);
+                    });
+                }
+        }
+        load("");
+    }
+    EXPECT_GE(own_backings, 9u) << "the bands of the menus, the clean screen's, the vote's and the game's two";
+}
+
 } // namespace
 
 // The vote's prompt names the voter: with the longest of the contestants' names it still flows
@@ -374,13 +492,7 @@ TEST_F(screen_layout_test, the_panels_the_cameras_keep_clear_of_are_where_the_sc
         ASSERT_EQ(thrown([&] { load(panel.screen); }), "");
         const rect wanted(panel.left, panel.top, panel.left + panel.width, panel.top + panel.height);
         rect drawn(1e9f, 1e9f, -1e9f, -1e9f);
-        std::vector<abstract_c *> open = live_below_container();
-        while (!open.empty()) {
-            abstract_c *o = open.back();
-            open.pop_back();
-            for (abstract_c *c = o->first_child(); c; c = c->next_sibling())
-                if (c->alive())
-                    open.push_back(c);
+        for (abstract_c *o : live_objects()) {
             const auto *v = dynamic_cast<ui_vis_object_c *>(o);
             if (!v)
                 continue;
