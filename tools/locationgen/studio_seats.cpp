@@ -532,6 +532,12 @@ bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_pan
             const view v = aimed(v0, marks, x, y);
             const view first = pulled_back(v, 0.8, 0.3);
             bool good = camera_may_stand(first.at) && !rig_in_picture(v) && !rig_in_picture(first);
+            // Seen from round the circle he is no shoulder at the frame's edge: he and his lectern
+            // whole, or not there.
+            if (where == placing::round_the_circle)
+                for (const picture_box &b : {body(v, seat), lectern(v, seat)})
+                    good = good && (in_frame(b, FRAME_MARGIN) || b.right < 0 || b.left > UI_WIDTH || b.bottom < 0 ||
+                                    b.top > UI_HEIGHT);
             for (size_t k = 0; good && k < shown.size(); ++k)
                 good = from_figure(first.at, shown[k]) >= FIRST_VIEW_MARGIN;
             for (size_t c = 0; good && c < candidates.size(); ++c) {
