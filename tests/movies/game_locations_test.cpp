@@ -635,6 +635,28 @@ bool behind_the_rig(const vec3 &from, const vec3 &to)
     return false;
 }
 
+// The rig's lowest point: the bottom of the cans under its trusses.
+constexpr float RIG_BOTTOM = 7.3f;
+// Whether any of the light rig shows in the picture: its eight trusses (the octagon's corners
+// 7.5 from the centre, 8 high, 0.3 thick) and the cans under them, each side taken along its
+// length from the cans' bottom to the truss's top.
+bool rig_in_picture(const placement &view, float fov)
+{
+    const float corner = 7.5f, eighth = ENGINE_PI / 8.0f, half_side = corner * std::sin(eighth) + 0.3f;
+    for (int side = 0; side < 8; ++side) {
+        const float turn = (2.0f * float(side) + 1.0f) * eighth;
+        const vec3 middle{corner * std::cos(eighth) * std::cos(turn), corner * std::cos(eighth) * std::sin(turn), 0.0f};
+        const vec3 along{-std::sin(turn), std::cos(turn), 0.0f};
+        for (int k = -10; k <= 10; ++k)
+            for (const float z : {RIG_BOTTOM, 8.15f}) {
+                const spot p = project(view, fov, middle + along * (half_side * float(k) / 10.0f) + vec3{0.0f, 0.0f, z});
+                if (p.depth > 0.05f && p.x >= 0.0f && p.x <= 1024.0f && p.y >= 0.0f && p.y <= 768.0f)
+                    return true;
+            }
+    }
+    return false;
+}
+
 class studio_shots : public game_locations
 {
 protected:
@@ -686,9 +708,10 @@ protected:
 
 TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and_clear_of_the_panels_over_him)
 {
-    // The rounds that point at a player, each head and feet clear of the panels: the votes of
-    // rounds 2 and 3 (the vote's card over the view), the opponents of rounds 5 and 6 (the game
-    // screen with its selector); the final's questions under the game screen too. Round 4's
+    // Always from under the light rig, none of it in the picture. The rounds that point at a
+    // player, each head and feet clear of the panels: the votes of rounds 2 and 3 (the vote's
+    // card over the view), the opponents of rounds 5 and 6 (the game screen with its selector);
+    // the final's questions under the game screen too. Round 4's
     // topic and round 1's questions point at nobody: they keep the others whole in the picture,
     // their heads clear of the game screen's panels.
     const struct {
@@ -705,6 +728,9 @@ TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and
         ASSERT_FALSE(panels.empty());
         for (int chooser = 0; chooser < c.in_game; ++chooser) {
             fly("accel_mover" + std::to_string(chooser) + "_y");
+            // From over the players' heads, not from over the rig down through it.
+            EXPECT_LT(view.position.z, RIG_BOTTOM - 0.5f) << "player" << chooser << " choosing: the camera up at the light rig";
+            EXPECT_FALSE(rig_in_picture(view, fov)) << "player" << chooser << " choosing: the light rig in the picture";
             for (int k = 0; k < c.in_game; ++k) {
                 if (k == chooser)
                     continue;

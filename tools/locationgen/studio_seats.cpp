@@ -421,6 +421,31 @@ bool rig_hides(const point &from, const point &to)
     return false;
 }
 
+// The rig's trusses: the octagon's corners RIG_RADIUS from the centre, each side a beam
+// RIG_TRUSS thick at RIG_HEIGHT with lamp cans hanging from it down to RIG_CANS_BOTTOM.
+constexpr double RIG_RADIUS = 7.5, RIG_HEIGHT = 8.0, RIG_TRUSS = 0.3, RIG_CANS_BOTTOM = 7.3;
+// A chooser's camera stays this high at most: well under the cans, so that he is seen from
+// behind and a little above, not from over the rig.
+constexpr double CHOOSER_CEILING = 6.5;
+
+// Whether any part of the rig shows in the picture: a truss across a chooser's view cuts the
+// players it shows.
+bool rig_in_picture(const view &v)
+{
+    const double half = RIG_RADIUS * std::sin(PI / 8) + RIG_TRUSS;
+    for (int side = 0; side < 8; ++side) {
+        const double turn = (side + 0.5) * PI / 4;
+        const point middle = on_circle(RIG_RADIUS * std::cos(PI / 8), turn, RIG_HEIGHT);
+        for (int k = -10; k <= 10; ++k)
+            for (const double z : {RIG_CANS_BOTTOM, RIG_HEIGHT + RIG_TRUSS / 2}) {
+                const pixel q = project(v, beside(middle, turn + PI / 2, half * k / 10, z - RIG_HEIGHT));
+                if (q.depth > 0.05 && q.x >= 0 && q.x <= UI_WIDTH && q.y >= 0 && q.y <= UI_HEIGHT)
+                    return true;
+            }
+    }
+    return false;
+}
+
 // Whether the camera may stand there: inside the backdrop and its big screen, or high over the
 // audience at the open side.
 bool camera_may_stand(const point &at)
@@ -434,11 +459,18 @@ bool camera_may_stand(const point &at)
     return r <= 15.0 && at.z >= 4.5 && std::fabs(std::remainder(turn - PI, 2 * PI)) < 45.0 * PI / 180.0;
 }
 
-// The chooser's view: the nearest place behind him and over his shoulder from which every
-// other player in the game stands whole in the picture, clear of the panels, his head before
-// any figure or lectern; false when there is none.
+// Where a chooser's camera is looked for, in the order tried.
+enum class placing {
+    over_shoulder,    // behind him, he the figure nearest the camera
+    behind,           // behind him, whoever stands nearer
+    round_the_circle, // round the circle from behind him, the least far round first
+};
+
+// The chooser's view: the nearest place of `where` from which every other player in the game
+// stands whole in the picture, clear of the panels, his head before any figure or lectern, under
+// the light rig and with none of it in the picture; false when there is none.
 bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_panel> &panels, view &out,
-                  bool over_shoulder, bool heads_only)
+                  placing where, bool heads_only)
 {
     const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
     const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
@@ -455,25 +487,36 @@ bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_pan
     }
     if (candidates.empty())
         return false;
-    // The places behind him, nearest first.
+    auto from_eyes = [&](const point &at) { return std::hypot(std::hypot(at.x - eyes.x, at.y - eyes.y), at.z - eyes.z); };
     std::vector<std::pair<double, point>> places;
-    for (double back = 0.5; back <= 12.0; back += 0.75)
-        for (double side = -7.0; side <= 7.0; side += 0.7)
-            for (double rise = 0.5; rise <= 10.0; rise += 0.75) {
-                const point at = beside(beside(eyes, facing + PI, back, rise), facing - PI / 2, side, 0.0);
-                places.emplace_back(std::hypot(std::hypot(at.x - eyes.x, at.y - eyes.y), at.z - eyes.z), at);
-            }
-    std::sort(places.begin(), places.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (where != placing::round_the_circle) {
+        // Behind him, nearest first.
+        for (double back = 0.5; back <= 12.0; back += 0.75)
+            for (double side = -7.0; side <= 7.0; side += 0.7)
+                for (double rise = 0.5; EYE_HEIGHT + rise <= CHOOSER_CEILING; rise += 0.75) {
+                    const point at = beside(beside(eyes, facing + PI, back, rise), facing - PI / 2, side, 0.0);
+                    places.emplace_back(from_eyes(at), at);
+                }
+    } else {
+        // Where no place behind him frames them all (the circle seen from behind him is wider
+        // than the picture beside a panel): the least far round, then the nearest.
+        for (int round = -36; round <= 36; ++round)
+            for (double radius = 5.0; radius <= 15.0; radius += 0.5)
+                for (double z = 2.0; z <= CHOOSER_CEILING; z += 0.5) {
+                    const point at = on_circle(radius, turn + round * 5.0 * PI / 180.0, z);
+                    places.emplace_back(std::abs(round) * 100.0 + from_eyes(at), at);
+                }
+    }
+    std::stable_sort(places.begin(), places.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const std::vector<std::pair<double, double>> middles = free_middles(panels.empty() ? "" : panels.front().screen);
     for (const auto &place : places) {
         const point &at = place.second;
         if (!camera_may_stand(at))
             continue;
-        // Over his shoulder: he is the figure nearest the camera (where a place allows it).
         bool clear = true;
         for (const int k : shown)
             clear = clear && from_figure(at, k) >= FIRST_VIEW_MARGIN &&
-                    (!over_shoulder || k == seat || from_figure(at, k) > from_figure(at, seat));
+                    (where != placing::over_shoulder || k == seat || from_figure(at, k) > from_figure(at, seat));
         if (!clear)
             continue;
         // Too wide or too high for the picture whichever way it turns: no need to aim.
@@ -488,7 +531,13 @@ bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_pan
         for (const auto &[x, y] : middles) {
             const view v = aimed(v0, marks, x, y);
             const view first = pulled_back(v, 0.8, 0.3);
-            bool good = camera_may_stand(first.at);
+            bool good = camera_may_stand(first.at) && !rig_in_picture(v) && !rig_in_picture(first);
+            // Seen from round the circle he is no shoulder at the frame's edge: he and his lectern
+            // whole, or not there.
+            if (where == placing::round_the_circle)
+                for (const picture_box &b : {body(v, seat), lectern(v, seat)})
+                    good = good && (in_frame(b, FRAME_MARGIN) || b.right < 0 || b.left > UI_WIDTH || b.bottom < 0 ||
+                                    b.top > UI_HEIGHT);
             for (size_t k = 0; good && k < shown.size(); ++k)
                 good = from_figure(first.at, shown[k]) >= FIRST_VIEW_MARGIN;
             for (size_t c = 0; good && c < candidates.size(); ++c) {
@@ -620,17 +669,24 @@ std::string studio_chooser_script(int seats, int in_game)
         const std::string n = std::to_string(seat);
         // In order, as long as no place is found: the vote's rounds keep the game screen's panels
         // clear too (the chooser's own questions come under it); he is the figure nearest the
-        // camera; the others' heads and feet clear of the panels; their heads alone (round 4's
-        // topic and round 1's questions point at nobody); the frame alone.
+        // camera; the others' heads and feet clear of the panels from behind him; then, where he
+        // points at one of them (the vote, the opponent), from round the circle before their
+        // heads alone from behind him, and the other way round where he points at nobody (round
+        // 4's topic, round 1's questions); the frame alone.
         const std::vector<screen_panel> own = chooser_panels(seats);
+        const bool points = seats == 7 || seats == 6 || seats == 4 || seats == 3;
         std::vector<screen_panel> both = own;
         if (seats == 7 || seats == 6)
             for (const screen_panel &p : chooser_panels(5))
                 both.push_back(p);
         view v{};
-        if (!((both.size() > own.size() && chooser_view(seat, seats, in_game, both, v, true, false)) ||
-              chooser_view(seat, seats, in_game, own, v, true, false) || chooser_view(seat, seats, in_game, own, v, false, false) ||
-              chooser_view(seat, seats, in_game, own, v, false, true) || chooser_view(seat, seats, in_game, {}, v, false, false))) {
+        auto found = [&](const std::vector<screen_panel> &panels, placing where, bool heads_only) {
+            return chooser_view(seat, seats, in_game, panels, v, where, heads_only);
+        };
+        if (!((both.size() > own.size() && found(both, placing::over_shoulder, false)) ||
+              found(own, placing::over_shoulder, false) || found(own, placing::behind, false) ||
+              (points && found(own, placing::round_the_circle, false)) || found(own, placing::behind, true) ||
+              (!points && found(own, placing::round_the_circle, false)) || found({}, placing::behind, false))) {
             // Over his right shoulder, his cheek at the frame's edge, across the circle.
             const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
             const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);

@@ -37,7 +37,10 @@
 // one who chooses (his question, his topic, his opponent, his vote), from behind him and over
 // his shoulder, that shows every other player in the game whole, clear of the panels of the
 // screen the game lays over it in that studio (chooser_panels(seats)), no head behind another
-// figure or podium.
+// figure or podium; always from under the light rig, none of it in the picture. Where no place
+// behind him frames them all beside the panels (the circle seen from behind him is wider than
+// the picture left of the vote's card), the camera stands as little far round the circle as
+// does.
 // A studio script includes the seats of the players it shows and the choosers' views of its
 // size; the hall it includes first gives the camera, the set and the figures' template
 // "studio_figure".
