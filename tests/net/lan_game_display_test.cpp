@@ -274,6 +274,32 @@ protected:
                 fs::exists(pcs[n].dir / "config" / "Varnholt" / "Telvoran" / "Hiscore"));
     }
 
+    // What each PC still playing shows and has logged since the server's last round, for a game
+    // that stalls: which screen waits for whom.
+    std::string stall_report(bool killed) const
+    {
+        std::string out;
+        const std::string server_log = pcs[SERVER].program->log();
+        const size_t since = server_log.rfind("Location '");
+        for (int n : {SERVER, STAYS, KILLED}) {
+            if (n == KILLED && killed)
+                continue;
+            const std::string log = pcs[n].program->log();
+            const size_t from = n == SERVER ? since : log.rfind("Location '");
+            out += "\nPC " + std::to_string(n) + " in " + pcs[n].program->location() + ", its player sees: " +
+                   pcs[n].player->seen + "; its log since its last location:\n";
+            std::string tail = from == std::string::npos ? log : log.substr(from);
+            for (size_t at = 0; at < tail.size();) {
+                const size_t eol = std::min(tail.find('\n', at), tail.size());
+                const std::string line = tail.substr(at, eol - at);
+                if (line.rfind("Geometry ", 0) != 0 && line.rfind("Texture ", 0) != 0)
+                    out += line + "\n";
+                at = eol + 1;
+            }
+        }
+        return out;
+    }
+
     fs::path root;
     std::string shots_dir;
     std::unique_ptr<net_lab::lab_c> lab;
@@ -350,7 +376,7 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
         }
         ASSERT_LT(clock_type::now(), end) << "no winner " << TEST_LIMIT << " s after the start, the server in "
                                           << pcs[SERVER].program->location() << ":\n"
-                                          << pcs[SERVER].program->log();
+                                          << pcs[SERVER].program->log() << stall_report(killed);
         const std::string server_log = pcs[SERVER].program->log();
         // A peer lost before the kill can only be a false loss (a stalled program on a loaded
         // machine, or a datagram loss taken for a lost PC): the game cannot reach its winner on
