@@ -58,6 +58,9 @@ public:
     double period() const { return m_period; }
 
 protected:
+    // The clock the period runs on: the game's, as the tick gives it.
+    virtual double clock(double tick_time) const { return tick_time; }
+
     double m_start;
     double m_period;
 };
@@ -106,7 +109,9 @@ private:
     int32_t m_second;
 };
 
-// Asks its parent once, CLIENT_ANSWER_LIMIT later, whether what it waits for of a client has come.
+// Asks its parent once, CLIENT_ANSWER_LIMIT of real time later, whether what it waits for of a
+// client has come. Real time: whether a PC is gone must not depend on how fast the programs
+// run (a loaded machine, a test clock), as with a peer's silence.
 class client_limit_timer_c : public message_timer_c
 {
 public:
@@ -114,6 +119,9 @@ public:
         : message_timer_c(parent, CLIENT_ANSWER_LIMIT, message, first, second)
     {
     }
+
+protected:
+    double clock(double tick_time) const override;
 };
 
 class question_after_sequence_c : public abstract_c

@@ -386,4 +386,24 @@ TEST_F(served_answer_flow_test, a_client_whose_human_does_not_answer_is_lost_aft
     EXPECT_TRUE(keep_other_until([&] { return disp->step() > step; }, 30.0)) << "the game goes on";
 }
 
+// The round's time is counted in real time: a game clock that runs four times as fast (the test
+// clock, or what a loaded machine's long frames look like to a human) gives him no less of it.
+TEST_F(served_answer_flow_test, a_clients_human_has_a_rounds_time_of_real_time_to_answer)
+{
+    stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
+    start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
+    ASSERT_TRUE(keep_other_until(
+        [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 60.0));
+    const int step = disp->step();
+    static double asked_at = 0.0;
+    asked_at = m_now;
+    set_real_seconds_source([] { return asked_at + (*s_now - asked_at) / 4.0; });
+    keep_client(2.0 * CLIENT_ANSWER_LIMIT);
+    EXPECT_EQ(manager->client_count(), 1) << "half of his time gone";
+    EXPECT_EQ(disp->step(), step) << "still waiting";
+    keep_client(2.0 * CLIENT_ANSWER_LIMIT + 8.0);
+    EXPECT_EQ(manager->client_count(), 0);
+    EXPECT_EQ(+disp->seat(1).m_is_man, 0);
+}
+
 } // namespace
