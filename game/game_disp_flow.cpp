@@ -214,7 +214,9 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
     }
     if (*message == MSG_VAR(answer_overdue)) {
         const int a = m_session.m_active_slot;
-        if (msg_arg(0)->get_int() == m_step && m_session.m_answer_state == 0 && slot_valid(a) && seat(a).m_is_man &&
+        // The step's number starts anew each round: a limit set in an earlier round names the
+        // round too, or it would drop a client whose human is at the same step of a later one.
+        if (msg_arg(0)->get_int() == step_serial() && m_session.m_answer_state == 0 && slot_valid(a) && seat(a).m_is_man &&
             seat(a).m_owner_address == msg_arg(1)->get_int() && game_running())
             client_overdue(msg_arg(1)->get_int(), "answer");
         return true;
@@ -496,7 +498,7 @@ void game_disp::send_step(const np_question &packet, bool human, int32_t right_a
     send_session_message(&packet);
     const int a = m_session.m_active_slot;
     if (human && serving_clients() && seat(a).m_owner_address != own_short_address())
-        new client_limit_timer_c(this, MSG_VAR(answer_overdue), m_step, seat(a).m_owner_address);
+        new client_limit_timer_c(this, MSG_VAR(answer_overdue), step_serial(), seat(a).m_owner_address);
 }
 
 bool game_disp::serving_clients() const

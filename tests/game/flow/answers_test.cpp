@@ -406,4 +406,19 @@ TEST_F(served_answer_flow_test, a_clients_human_has_a_rounds_time_of_real_time_t
     EXPECT_EQ(+disp->seat(1).m_is_man, 0);
 }
 
+// A step's number starts anew each round: the limit of a step of an earlier round that comes
+// while the client's human is at the same step of this one drops nobody.
+TEST_F(served_answer_flow_test, the_limit_of_an_earlier_rounds_step_drops_nobody)
+{
+    stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
+    start_round(2, {0, 1, 2, 3, 4, 5, 6, 7});
+    ASSERT_TRUE(keep_other_until(
+        [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 60.0));
+    const int32_t client = disp->seat(1).m_owner_address;
+    send("answer_overdue", MSG_ARG(disp->step_serial() - 1000), MSG_ARG(client));
+    EXPECT_EQ(manager->client_count(), 1) << "a limit of round 1's step " << disp->step();
+    send("answer_overdue", MSG_ARG(disp->step_serial()), MSG_ARG(client));
+    EXPECT_EQ(manager->client_count(), 0) << "this step's own limit";
+}
+
 } // namespace
