@@ -369,6 +369,12 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
             if (n == KILLED && killed)
                 continue;
             ASSERT_TRUE(pcs[n].program->running()) << "PC " << n << " ended:\n" << pcs[n].program->log();
+            // Two humans who never miss would play the final's tie-break for ever. In the final
+            // PC 1's human never misses, PC 2's misses every other question, PC 3's every one:
+            // whichever two meet there, one of them wins.
+            const bool final = pcs[n].program->location() == "final_studio";
+            pcs[n].player->answers_right =
+                !final || n == SERVER || (n == STAYS && pcs[n].player->answers % 2 == 0);
             pcs[n].player->step();
             if (std::getenv("LAN_GAME_TRACE"))
                 std::printf("%.1f pc%d %s: %s\n", std::chrono::duration<double>(clock_type::now() - begin).count(), n,

@@ -88,8 +88,8 @@ bool scripted_player_c::step()
     if ((items == 4 || items == 6) && stable && (seen != m_acted_on || again)) {
         m_acted_on = seen;
         m_answered = clock_type::now();
-        // The right answer is the long line; of topics, the first.
-        const int pick = items == 4 ? answer_by_length(texts, true) : 1;
+        // The right answer is the long line, a wrong one the shortest; of topics, the first.
+        const int pick = items == 4 ? answer_by_length(texts, answers_right) : 1;
         if (!again)
             ++(items == 6 ? topics : answers);
         click(m_items[pick]);

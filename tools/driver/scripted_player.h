@@ -34,6 +34,9 @@ public:
     bool step();
 
     int answers = 0, topics = 0, opponents = 0, votes = 0;
+    // Whether it answers a question right (the long line) or wrong (the shortest): two players
+    // who never miss would play the final's tie-break for ever.
+    bool answers_right = true;
     // What the last look saw and did, for a trace.
     std::string seen;
 
