@@ -7,6 +7,7 @@
 #include "game/prompts.h"
 #include "tests/ui/game_screens/registry_fixture.h"
 #include "tools/imagegen/ui_textures.h"
+#include "tools/netns/private_network.h"
 #include "tools/locationgen/studio_seats.h"
 #include "ui/ui_button.h"
 #include "ui/ui_edit.h"
@@ -36,7 +37,13 @@ class screen_layout_test : public stored_screen_test
 protected:
     void SetUp() override
     {
+        // The connect screen listens on port 1980 from its creation, and says on its hint line
+        // when another process holds the port: in a network of its own, the screens laid out
+        // here are the ones a player sees, whatever else runs on this PC.
+        const std::string why = enter_private_network();
         stored_screen_test::SetUp();
+        if (!why.empty() && private_namespace_required())
+            FAIL() << "CI=true and no private network: " << why;
         // The demo build's font strips, in place of the fixture's even ones, and its pictures.
         const fs::path built = fs::path(ENGINE_BINARY_DIR) / "demo/data";
         for (const char *dir : {"fonts", "textures"})
