@@ -308,6 +308,34 @@ TEST_F(game_locations, the_studio_lights_the_answer_lamps_lets_a_pillar_slide_ou
     run(3.0f);
     EXPECT_FALSE(shown("lamp_red3")) << "the lamp goes out by itself";
 
+    // A dark lamp stays dark, never shown nor faded, while the other colour lights: not when it
+    // was never lit, not when it went out by itself, not when the other put it out before its
+    // own going-out was due.
+    const struct
+    {
+        int seat;
+        const char *before;
+        float gap;
+    } lit_before[] = {{1, nullptr, 0}, {2, "green", 3.0f}, {4, "green", 0.5f}, {6, "red", 0.5f}};
+    for (const auto &c : lit_before) {
+        const std::string n = std::to_string(c.seat);
+        const std::string after = c.before && std::string(c.before) == "green" ? "red" : "green";
+        const std::string dark = "lamp_" + std::string(c.before ? c.before : "red") + n;
+        SCOPED_TRACE(dark + " then lamp_" + after + n);
+        if (c.before) {
+            send(MSG_VAR(activate), ("lamp_" + std::string(c.before) + n + "_relay").c_str(), 1);
+            run(c.gap);
+        }
+        figure(dark.c_str())->journal.clear();
+        send(MSG_VAR(activate), ("lamp_" + after + n + "_relay").c_str(), 1);
+        run(0.1f);
+        EXPECT_TRUE(shown(("lamp_" + after + n).c_str()));
+        run(3.0f);
+        for (const std::string &entry : figure(dark.c_str())->journal)
+            EXPECT_TRUE(entry == "show:0" || entry == "alpha:0") << entry;
+        EXPECT_FALSE(shown(dark.c_str()));
+    }
+
     send(MSG_VAR(activate), "pillar5_slideout_go", 1);
     run(3.5f);
     EXPECT_LT(entity<locator_c>("pillar5")->get_placement().position.z, -3.0f);

@@ -279,24 +279,33 @@ void relay(std::string &out, const std::string &id, double delay, const std::vec
     append(out, " };\n");
 }
 
+// A revealer fades a model out from full alpha even when it is hidden, so the other colour
+// is put out at once ("_off") and its pending going-out ("_out") disarmed: else a dark lamp
+// would light for the length of a fade, the right colour over the wrong one.
 void lamp(std::string &out, int seat, const char *colour, const char *other, const point &foot, double yaw)
 {
     const std::string n = std::to_string(seat);
-    model(out, std::string("lamp_") + colour + n, foot, yaw,
+    const std::string own = std::string("lamp_") + colour + n, dark = std::string("lamp_") + other + n;
+    model(out, own, foot, yaw,
           (std::string("string model_name = \"models/lamp_") + colour +
            "\"; int accept_shadows = 0; float shadow_size = 0; int visible = 0; int lighting = 0;")
               .c_str());
-    append(out, "create model_revealer { string id = \"lamp_%s%d_show\"; string model_id = \"lamp_%s%d\"; float time = 0.15; };\n",
-           colour, seat, colour, seat);
+    append(out, "create model_revealer { string id = \"%s_show\"; string model_id = \"%s\"; float time = 0.15; };\n",
+           own.c_str(), own.c_str());
+    append(out, "create model_revealer { string id = \"%s_off\"; string model_id = \"%s\"; float time = 0; };\n",
+           own.c_str(), own.c_str());
     const bool right = std::string(colour) == "green";
     const std::string sparks = (right ? "sparks_right" : "sparks_wrong") + n;
-    relay(out, "lamp_" + std::string(colour) + n + "_relay", 0,
-          {{"lamp_" + std::string(colour) + n + "_show", 1},
-           {"lamp_" + std::string(other) + n + "_show", 0},
-           {"lamp_" + std::string(colour) + n + "_out", 1},
+    const std::string other_sparks = (right ? "sparks_wrong" : "sparks_right") + n;
+    relay(out, own + "_relay", 0,
+          {{dark + "_out", 0},
+           {dark + "_off", 0},
+           {other_sparks, 0},
+           {own + "_show", 1},
+           {own + "_out", 1},
            {sparks, 1},
            {right ? "cue_right" : "cue_wrong", 1}});
-    relay(out, "lamp_" + std::string(colour) + n + "_out", 2.5, {{"lamp_" + std::string(colour) + n + "_show", 0}, {sparks, 0}});
+    relay(out, own + "_out", 2.5, {{own + "_show", 0}, {sparks, 0}});
 }
 
 // Sparks over the figure's head: `rise` > 0 fountains up (a right answer), else they drop.
