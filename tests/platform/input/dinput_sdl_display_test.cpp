@@ -6,9 +6,13 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
 
 // Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
 #include "tools/screenshot/program_shot.h"
@@ -70,15 +74,20 @@ TEST_F(dinput_sdl_test, a_click_or_a_tap_between_two_reads_is_seen_once)
     EXPECT_EQ(keys[space], 0);
 }
 
-// A window of SDL's own beside the pointer, fed with the pointer events the X server would send
-// it (sent to the window, so the real pointer, which other tests' windows share, never moves).
+// A window of SDL's own, fed with the pointer events the X server would send it, on an X server
+// of its own: on the shared one a game beside it warps the real pointer to its window's middle,
+// and the crossing and motion that brings would move this window's pointer under the test.
 class dinput_pointer_test : public dinput_sdl_test
 {
 protected:
     void SetUp() override
     {
+        if (const char *shared = std::getenv("DISPLAY"))
+            shared_display = shared;
+        const std::string own = program_shot::start_x_server(server);
+        ASSERT_FALSE(own.empty()) << "no X server of its own (Xvfb)";
+        setenv("DISPLAY", own.c_str(), 1);
         dinput_sdl_test::SetUp();
-        // Clear of the middle of the screen, where the real pointer rests.
         window = SDL_CreateWindow("pointer", 0, 0, 400, 300, SDL_WINDOW_SHOWN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         SDL_SysWMinfo info;
@@ -100,6 +109,14 @@ protected:
         if (window)
             SDL_DestroyWindow(window);
         dinput_sdl_test::TearDown();
+        if (server > 0) {
+            ::kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        if (shared_display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", shared_display.c_str(), 1);
     }
     // Waits, pumping SDL's events, until the X server's events have made `done` true (10 s).
     static bool settled(const std::function<bool()> &done)
@@ -144,6 +161,8 @@ protected:
         return std::to_string(game_pointer.x) + "," + std::to_string(game_pointer.y);
     }
 
+    pid_t server = -1;
+    std::string shared_display;
     SDL_Window *window = nullptr;
     Display *display = nullptr;
     Window xid = 0;
