@@ -754,8 +754,23 @@ TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and
         load(c.name, c.in_game, c.final_round);
         const std::vector<locationgen::screen_panel> panels = locationgen::chooser_panels(c.final_round ? 8 : c.in_game);
         ASSERT_FALSE(panels.empty());
+        // A vote opens with its cue, which widens the camera to the lens its views are made for.
+        const bool vote = std::string(panels.front().screen) == "screen_vote";
+        if (vote)
+            send(MSG_VAR(activate), "cue_vote", 1);
         for (int chooser = 0; chooser < c.in_game; ++chooser) {
             fly("accel_mover" + std::to_string(chooser) + "_y");
+            EXPECT_EQ(fov, locationgen::chooser_fov(c.final_round ? 8 : c.in_game));
+            if (vote) {
+                // From over the voter's shoulder: behind him, he the nearest figure.
+                const vec3 out_of_circle = feet[chooser] * (1.0f / std::hypot(feet[chooser].x, feet[chooser].y));
+                EXPECT_GT(dot(view.position - feet[chooser], vec3{out_of_circle.x, out_of_circle.y, 0.0f}), 0.0f)
+                    << "player" << chooser << " voting: the camera not behind him";
+                for (int k = 0; k < c.in_game; ++k)
+                    EXPECT_TRUE(k == chooser || distance_to_figure(view.position, feet[k]) >
+                                                    distance_to_figure(view.position, feet[chooser]))
+                        << "player" << chooser << " voting: player" << k << " nearer the camera than he";
+            }
             // From over the players' heads, not from over the rig down through it.
             EXPECT_LT(view.position.z, RIG_BOTTOM - 0.5f) << "player" << chooser << " choosing: the camera up at the light rig";
             EXPECT_FALSE(rig_in_picture(view, fov)) << "player" << chooser << " choosing: the light rig in the picture";
@@ -776,6 +791,12 @@ TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and
                     << "his head behind the light rig";
                 EXPECT_FALSE(head_hidden(k)) << "the head behind another figure or a lectern";
             }
+        }
+        if (vote) {
+            // The voted-out player's leaving gives the camera its own lens back.
+            send(MSG_VAR(activate), ("pillar" + std::to_string(c.in_game - 1) + "_slideout_go").c_str(), 1);
+            run(0.1f);
+            EXPECT_EQ(entity<camera_c>("camera")->fov(), locationgen::STUDIO_FOV);
         }
     }
 }

@@ -29,10 +29,12 @@ struct point {
     double x, y, z;
 };
 
-// A placement as script attributes: position and angles (pitch, yaw, roll).
+// A placement as script attributes: position and angles (pitch, yaw, roll); and the camera's
+// fov it is framed for (the engine's doubled vertical angle).
 struct view {
     point at;
     double pitch, yaw;
+    double fov = STUDIO_FOV;
 };
 
 void append(std::string &out, const char *format, ...)
@@ -80,9 +82,15 @@ point beside(const point &from, double turn, double distance, double rise)
 
 // ---- framing: where a point lands in the picture ----
 
-// The camera's fov 90 is the engine's doubled vertical angle: 45 degrees high, on a 4:3 window.
-const double TAN_HALF_HIGH = std::tan(22.5 * PI / 180.0);
-const double TAN_HALF_WIDE = TAN_HALF_HIGH * 4.0 / 3.0;
+// The fov is the engine's doubled vertical angle (90: 45 degrees high), on a 4:3 window.
+double tan_half_high(const view &v)
+{
+    return std::tan(v.fov / 4.0 * PI / 180.0);
+}
+double tan_half_wide(const view &v)
+{
+    return tan_half_high(v) * 4.0 / 3.0;
+}
 constexpr double UI_WIDTH = 1024.0, UI_HEIGHT = 768.0;
 // Room kept between a figure and the frame's edge or a panel, in the UI's pixels.
 constexpr double FRAME_MARGIN = 12.0;
@@ -106,8 +114,8 @@ pixel project(const view &v, const point &p)
     const double up = -dx * sp * cy - dy * sp * sy + dz * cp;
     if (depth < 0.05)
         return {0.0, 0.0, depth};
-    return {UI_WIDTH / 2 * (1.0 + right / (depth * TAN_HALF_WIDE)), UI_HEIGHT / 2 * (1.0 - up / (depth * TAN_HALF_HIGH)),
-            depth};
+    return {UI_WIDTH / 2 * (1.0 + right / (depth * tan_half_wide(v))),
+            UI_HEIGHT / 2 * (1.0 - up / (depth * tan_half_high(v))), depth};
 }
 
 // A box of the picture and the nearest depth of what it covers.
@@ -219,8 +227,8 @@ view aimed(view v, const std::vector<point> &points, double x, double y)
             top = std::min(top, q.y);
             bottom = std::max(bottom, q.y);
         }
-        v.yaw += std::atan(((left + right) / 2 - x) / (UI_WIDTH / 2) * TAN_HALF_WIDE);
-        v.pitch -= std::atan(((top + bottom) / 2 - y) / (UI_HEIGHT / 2) * TAN_HALF_HIGH);
+        v.yaw += std::atan(((left + right) / 2 - x) / (UI_WIDTH / 2) * tan_half_wide(v));
+        v.pitch -= std::atan(((top + bottom) / 2 - y) / (UI_HEIGHT / 2) * tan_half_high(v));
     }
     return v;
 }
@@ -354,7 +362,7 @@ void leaving(std::string &out, int seat)
 
     relay(out, "pillar" + n + "_slideout_go", 0,
           {{"leave_view" + n, 1}, {"trap" + n + "_show", 1}, {"lamp_white" + n + "_show", 0}, {"sparks_wrong" + n, 1},
-           {"cue_out", 1}, {"sink" + n, 1}, {"trap" + n + "_close", 1}, {"stay" + n, 1}});
+           {"cue_out", 1}, {"sink" + n, 1}, {"trap" + n + "_close", 1}, {"stay" + n, 1}, {"round_lens", 1}});
     const std::vector<std::string> sinking = {"pillar" + n, "player" + n, "lamp_white" + n, "lamp_green" + n, "lamp_red" + n};
     std::vector<std::pair<std::string, int>> movers;
     for (const std::string &id : sinking) {
@@ -381,7 +389,7 @@ double horizontal(const point &p)
 // The view moved back by `distance` along its own line of sight (and up by `rise`).
 view pulled_back(const view &v, double distance, double rise)
 {
-    return {beside(v.at, v.yaw + PI, distance, rise), v.pitch, v.yaw};
+    return {beside(v.at, v.yaw + PI, distance, rise), v.pitch, v.yaw, v.fov};
 }
 
 // Whether every figure shown (but `except`) is wholly in the frame or wholly out of it, its
@@ -479,7 +487,7 @@ enum class placing {
 // stands whole in the picture, clear of the panels, his head before any figure or lectern, under
 // the light rig and with none of it in the picture; false when there is none.
 bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_panel> &panels, view &out,
-                  placing where, bool heads_only)
+                  placing where, bool heads_only, double fov)
 {
     const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
     const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
@@ -529,7 +537,9 @@ bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_pan
         if (!clear)
             continue;
         // Too wide or too high for the picture whichever way it turns: no need to aim.
-        const view v0 = aimed(looking(at, marks[marks.size() / 2]), marks, UI_WIDTH / 2, UI_HEIGHT / 2);
+        view towards = looking(at, marks[marks.size() / 2]);
+        towards.fov = fov;
+        const view v0 = aimed(towards, marks, UI_WIDTH / 2, UI_HEIGHT / 2);
         double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
         for (const point &m : marks) {
             const pixel q = project(v0, m);
@@ -651,6 +661,11 @@ const std::vector<screen_panel> &screen_panels()
     return panels;
 }
 
+float chooser_fov(int seats)
+{
+    return seats == 7 || seats == 6 ? VOTE_FOV : STUDIO_FOV;
+}
+
 std::vector<screen_panel> chooser_panels(int seats)
 {
     const char *screen = seats == 7 || seats == 6 ? "screen_vote" : "screen_game";
@@ -674,6 +689,13 @@ std::string studio_chooser_script(int seats, int in_game)
     std::string out;
     append(out, "// The choosers' views of a studio of %d figures, %d in the game, made by tools/locationgen.\n", seats,
            in_game);
+    // The vote's views are framed for the wider lens the vote opens with ("cue_vote"), the
+    // camera's own lens coming back as a player leaves; elsewhere both are the studio's.
+    const double lens = chooser_fov(seats);
+    append(out,
+           "create camera_operator { string id = \"vote_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = 0.6; };\n"
+           "create camera_operator { string id = \"round_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = 0; };\n",
+           lens, double(STUDIO_FOV));
     for (int seat = 0; seat < seats; ++seat) {
         const std::string n = std::to_string(seat);
         // In order, as long as no place is found: the vote's rounds keep the game screen's panels
@@ -690,7 +712,7 @@ std::string studio_chooser_script(int seats, int in_game)
                 both.push_back(p);
         view v{};
         auto found = [&](const std::vector<screen_panel> &panels, placing where, bool heads_only) {
-            return chooser_view(seat, seats, in_game, panels, v, where, heads_only);
+            return chooser_view(seat, seats, in_game, panels, v, where, heads_only, lens);
         };
         if (!((both.size() > own.size() && found(both, placing::over_shoulder, false)) ||
               found(own, placing::over_shoulder, false) || found(own, placing::behind, false) ||
