@@ -391,10 +391,10 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
             if ((n == KILLED && killed) || game.behind_allowed)
                 continue;
             ASSERT_EQ(server_log.find("LAN client " + net_lab::pc_address(n) + " lost"), std::string::npos)
-                << "PC " << n << " lost:\n" << server_log;
+                << "PC " << n << " lost:\n" << server_log << stall_report(killed);
             ASSERT_EQ(pcs[n].program->log().find("LAN server " + net_lab::pc_address(SERVER) + " lost"),
                       std::string::npos)
-                << "PC " << n << " lost the server:\n" << pcs[n].program->log();
+                << "PC " << n << " lost the server:\n" << pcs[n].program->log() << stall_report(killed);
         }
         if (game.faults && !injected && server_log.find("Location 'studio2'") != std::string::npos) {
             // A ready switch of computer seat 6 from PC 2, as its set-up screen sends it.
