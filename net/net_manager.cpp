@@ -453,7 +453,7 @@ bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
     const uint32_t sender = from.sin_addr.s_addr;
     if (!sender_allowed(h.type, sender))
         return refuse(h.type, "a type this sender may not send", from);
-    note_alive(sender);
+    note_alive(sender, h.type);
     bool never_repeat = h.type == NP_HOST_ANNOUNCE || (h.type >= NP_CHANGE_PLAYER_INFO && h.type <= NP_PLAYER_INFO_UPDATED);
     // Repeats are how keep-alives arrive: not logged.
     if (!never_repeat && is_repeat(sender, buffer, size))
@@ -538,12 +538,16 @@ void net_manager::report_refusals()
     m_refusals_reported = m_now;
 }
 
-void net_manager::note_alive(uint32_t sender)
+void net_manager::note_alive(uint32_t sender, int type)
 {
     if (m_status == NET_STATUS_SERVER) {
         for (int i = 0; i < m_client_count; ++i)
-            if (m_clients[i].address.sin_addr.s_addr == sender)
+            if (m_clients[i].address.sin_addr.s_addr == sender) {
                 m_clients[i].last_seen = m_real_now;
+                // A client sends anything but join requests only once a type 5 named its server.
+                if (type != NP_JOIN_REQUEST)
+                    m_clients[i].seat_heard = true;
+            }
     } else if (m_status == NET_STATUS_CLIENT && m_server.address.sin_addr.s_addr == sender)
         m_server.last_seen = m_real_now;
 }
@@ -648,8 +652,10 @@ void net_manager::handle_join(const SOCKADDR_IN &from)
     if (m_joins_closed)
         return;
     for (int i = 0; i < m_client_count; ++i)
-        if (m_clients[i].address.sin_addr.s_addr == from.sin_addr.s_addr)
+        if (m_clients[i].address.sin_addr.s_addr == from.sin_addr.s_addr) {
+            answer_join_again(m_clients[i]);
             return;
+        }
     if (m_client_count >= NET_MAX_CLIENTS)
         return;
     net_host_entry &e = m_clients[m_client_count++];
@@ -667,6 +673,26 @@ void net_manager::handle_join(const SOCKADDR_IN &from)
     abstract_c::root()->message(MSG_VAR(free_places_available), 0, this, MSG_ARG((void *)&m_announce_stop),
                                 MSG_ARGS_END);
     send_session_message(&joined);
+    for (int i = 0; i < m_client_count; ++i)
+        if (m_clients[i].address.sin_addr.s_addr == from.sin_addr.s_addr)
+            m_clients[i].seated_at = m_real_now;
+}
+
+// Its requests keep a client listed, and a listed client's request changes nothing: one whose
+// type 5 was lost could never join. So a request a second or more after its seat was given,
+// with nothing heard from it since that a PC knowing its server sends, is answered again, to it
+// alone, with the session as it stands; any other repeated request still changes nothing.
+void net_manager::answer_join_again(net_host_entry &client)
+{
+    if (client.seated_at <= 0.0 || client.seat_heard || m_real_now - client.seated_at < NET_JOIN_ANSWER_AGAIN)
+        return;
+    np_session_joined joined = np_session_joined_new();
+    joined.address = (int32_t)client.address.sin_addr.s_addr;
+    session_info session = joined.session;
+    abstract_c::root()->message(MSG_VAR(get_session_info), 0, this, MSG_ARG((void *)&session), MSG_ARGS_END);
+    joined.session = session;
+    client.seated_at = m_real_now;
+    send_with_copies(&joined, client);
 }
 
 void net_manager::handle_session_joined(const char *data, const SOCKADDR_IN &from)

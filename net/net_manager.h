@@ -107,6 +107,9 @@ constexpr int NET_LOOK_AHEAD_DATAGRAMS = 1024;
 // Copies that follow a packet the game relies on, back to back, to the same peer: a receiver
 // whose repeat filter took the original drops them, one that lost it takes the first.
 constexpr int NET_PACKET_COPIES = 3;
+// A seated client that asks to join again this long after its seat was given, having said
+// nothing since, never had the answer.
+constexpr double NET_JOIN_ANSWER_AGAIN = 1.0;
 constexpr double NET_REFUSAL_REPORT_PERIOD = 10.0;
 constexpr int NET_REFUSAL_SENDERS = 64;
 constexpr int NET_MAX_ANNOUNCE_ADDRESSES = 16;
@@ -121,6 +124,10 @@ struct net_host_entry
     double last_seen;
     // A client's and the server's: the type of the last datagram sent to that peer (0 for none).
     int32_t last_sent_type;
+    // A client's: the real time its seat was last given (a type 5 sent; 0 for none), and whether
+    // it has sent anything since that only a PC knowing its server sends.
+    double seated_at;
+    bool seat_heard;
 };
 
 void net_register_creators();
@@ -188,7 +195,8 @@ private:
     // Logs the refusal as the top of this file says; always false, for the handlers' returns.
     bool refuse(int type, const char *why, const SOCKADDR_IN &from);
     void report_refusals();
-    void note_alive(uint32_t sender);
+    void note_alive(uint32_t sender, int type);
+    void answer_join_again(net_host_entry &client);
     void drop_lost_peers();
     // Whether a datagram from the sender that this PC's role takes waits unread.
     bool waiting_from(uint32_t sender);

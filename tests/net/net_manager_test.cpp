@@ -218,6 +218,60 @@ TEST_F(net_manager_test, joins_seat_clients_once)
     EXPECT_EQ(dotted(m().client(19).address), "127.0.0.29");
 }
 
+// Its requests keep a client listed, so one whose type 5 was lost would never join: asking again
+// a second later with nothing said since, it alone is answered again with the session as it
+// stands, and its seat is not given twice. A request right after the answer, or from a client
+// that has spoken as a seated one since, still changes nothing.
+TEST_F(net_manager_test, a_client_whose_answer_was_lost_is_answered_again_a_second_later)
+{
+    peer_s a(2), b(3);
+    pc->game->m_free_seats = 2;
+    pc->game->m_answers_session = true;
+    start_net_server("Studio");
+    a.send(valid_packet(NP_JOIN_REQUEST));
+    drain(2);
+    ASSERT_EQ(a.received().size(), 1u) << "the answer, lost on its way";
+    pc->game->m_session.m_bank = 55;
+    const std::string seated = pc->game->log();
+
+    const struct
+    {
+        float after;
+        bool keep_alive_first, answered;
+    } asks[] = {{0.2f, false, false}, {1.0f, false, true}, {0.5f, false, false}, {1.5f, false, true},
+                {1.5f, true, false}, {3.0f, false, false}};
+    for (const auto &ask : asks) {
+        SCOPED_TRACE(std::to_string(ask.after) + (ask.keep_alive_first ? " s, a keep-alive first" : " s"));
+        pc->tick(pc->time + ask.after);
+        if (ask.keep_alive_first) {
+            a.send(valid_packet(NP_KEEP_ALIVE));
+            drain(2);
+        }
+        a.send(valid_packet(NP_JOIN_REQUEST));
+        drain(2);
+        std::vector<bytes_t> got;
+        for (const bytes_t &d : a.received())
+            if (type_of(d) != NP_KEEP_ALIVE)
+                got.push_back(d);
+        ASSERT_EQ(got.size(), ask.answered ? 1u : 0u);
+        if (ask.answered) {
+            np_session_joined joined;
+            ASSERT_EQ(got[0].size(), sizeof joined);
+            std::memcpy(&joined, got[0].data(), sizeof joined);
+            EXPECT_EQ((uint32_t)joined.address, htonl(0x7f000002u));
+            EXPECT_EQ((uint32_t)joined.session.m_players[6].m_owner_address, htonl(0x7f000002u)) << "its seat";
+            EXPECT_EQ(joined.session.m_bank, 55) << "the session as it stands";
+        }
+        EXPECT_EQ(pc->game->log(), seated) << "no second seat, nothing told to the game";
+        EXPECT_EQ(m().client_count(), 1);
+    }
+    // Another client meanwhile is seated as ever, and told nothing of the first one's answers.
+    b.send(valid_packet(NP_JOIN_REQUEST));
+    drain(2);
+    EXPECT_EQ(m().client_count(), 2);
+    EXPECT_EQ(b.received().size(), 1u);
+}
+
 TEST_F(net_manager_test, pings_announce_until_all_players_are_ready)
 {
     peer_s a(2);

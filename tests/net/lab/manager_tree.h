@@ -29,6 +29,10 @@ public:
             m_log.push_back("set_session_info");
             return 0;
         }
+        if (*message == MSG_VAR(get_session_info) && m_answers_session) {
+            std::memcpy(msg_arg(0)->get_ptr(), &m_session, sizeof m_session);
+            return 1;
+        }
         if (*message == MSG_VAR(create_new_man_player)) {
             m_log.push_back("create_new_man_player");
             if (m_free_seats <= 0)
@@ -68,6 +72,8 @@ public:
     std::vector<std::string> m_log;
     int m_free_seats = 0;
     session_info m_session{};
+    // Whether get_session_info is answered with the session last set.
+    bool m_answers_session = false;
 };
 
 // A PC's tree with the game stand-in G.
