@@ -72,6 +72,10 @@ void screen_game::clear_question()
 
 void screen_game::show_question(const char *text, int answers)
 {
+    // A PC slower than the server plays the reaction to the step before after this step's
+    // clearing, just before this question (a sequence stopped by a new step keeps its steps):
+    // left so, the menu would stay disabled and this PC's human could never answer.
+    clear_question();
     root()->message(MSG_VAR(show_named), 0, this, MSG_ARG(1), pchar_value("game_background"), MSG_ARGS_END);
     root()->message(MSG_VAR(show_named), 0, this, MSG_ARG(0), pchar_value("selector_field"), MSG_ARGS_END);
     root()->message(MSG_VAR(show_named), 0, this, MSG_ARG(0), pchar_value("big_field_for_answers"), MSG_ARGS_END);

@@ -12,7 +12,9 @@
 //                                    cleared, the question emptied (1)
 //   on_round_started                 show_named 0 "game_background" and "selector_field" to the
 //                                    root (0)
-//   question text, -, -, INT n       show_named 1 "game_background", 0 "selector_field", 0
+//   question text, -, -, INT n       the question cleared as by remove_question_n_answers (a
+//                                    reaction to the step before, played late, leaves nothing);
+//                                    show_named 1 "game_background", 0 "selector_field", 0
 //                                    "big_field_for_answers" to the root; the text split at
 //                                    every '_': the first piece into "question_multi_static",
 //                                    the next n into the items 0..n-1 of "answer_menu" (fewer

@@ -419,6 +419,26 @@ TEST_F(game_screen_test, a_click_on_an_answer_is_judged_once_by_this_pcs_receive
     EXPECT_EQ(game->judged, lines{"active? " + std::to_string(own)});
 }
 
+// A PC slower than the server plays the reaction to the step before late: after the next
+// question's clearing and before the question itself (a stopped sequence keeps its steps). The
+// question then shows clean and takes its click.
+TEST_F(game_screen_test, a_question_shown_after_a_late_reaction_still_takes_its_answer)
+{
+    ASSERT_NE(open(), nullptr);
+    const int32_t own = int32_t(get_net_manager()->short_address());
+    put_question("Q_A_B_C_D", 4);
+    click_answer(1);
+    game->judged.clear();
+    send("remove_question_n_answers");
+    react(1, 0, 2);
+    put_question("R_E_F_G_H", 4);
+    EXPECT_EQ(question(), "R");
+    EXPECT_EQ(flash("wrong_flash"), 0);
+    EXPECT_TRUE(hilited().empty());
+    click_answer(2);
+    EXPECT_EQ(game->judged, (lines{"active? " + std::to_string(own), "right? 2"}));
+}
+
 TEST_F(game_screen_test, the_round_clock_counts_down_in_whole_seconds_and_stops_at_zero)
 {
     ASSERT_NE(open(), nullptr);
