@@ -26,6 +26,9 @@ constexpr double NEXT_ROUND_DELAY = 8.0;
 constexpr float MAX_ROUND_TIME = 3600.0f;
 // The game's answer state once its step has a verdict.
 constexpr int32_t ANSWER_JUDGED = 4;
+// The studio's camera operators that set the lens of a question's view.
+constexpr const char *CHOOSER_LENS = "chooser_lens";
+constexpr const char *STUDIO_LENS = "studio_lens";
 
 bool in(int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; }
 bool seat(int64_t v) { return in(v, 0, SEATS - 1); }
@@ -269,6 +272,15 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     else
         std::snprintf(mover, sizeof mover, "path_mover%d", (m + 7) % 8 + 1);
 
+    char animation_message[] = "animation_message";
+    // A camera move comes with its lens: a PC's own player's view is framed for the studio's
+    // chooser lens (wider where the candidates he points at would not fit behind him), every
+    // other view for the studio's own; the lens eases while the move flies.
+    auto camera_step = [&](char *move, bool own) {
+        send(MSG_VAR(add_to_sequence), animation_message,
+             (void *)new delayed_message_c(this, "activate", MSG_ARG(own ? CHOOSER_LENS : STUDIO_LENS), MSG_ARG(1)));
+        send(MSG_VAR(add_to_sequence), move, 1);
+    };
     if (!(session.m_round == 3 && p.topic_choice == 0)) {
         uint8_t cam = 0, single = 0;
         send(MSG_VAR(is_cam_move_on), (void *)&cam);
@@ -276,10 +288,10 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
         if (cam == 0 && single == 1) {
             if (p.first) {
                 char first_mover[] = "accel_mover0_y";
-                send(MSG_VAR(add_to_sequence), first_mover, 1);
+                camera_step(first_mover, true);
             }
         } else
-            send(MSG_VAR(add_to_sequence), mover, 1);
+            camera_step(mover, mine != 0);
     }
 
     delayed_message_c *delayed;
@@ -289,7 +301,6 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     else
         delayed = new delayed_message_c(this, "question", MSG_ARG((const char *)menu), MSG_ARG(p.time_parameter),
                                         MSG_ARG(m), MSG_ARG((int)p.item_count));
-    char animation_message[] = "animation_message";
     send(MSG_VAR(add_to_sequence), animation_message, (void *)delayed);
     if (computer) {
         char animation_delay[] = "animation_delay";

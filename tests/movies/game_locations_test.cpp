@@ -737,8 +737,9 @@ protected:
 TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and_clear_of_the_panels_over_him)
 {
     // Always from under the light rig, none of it in the picture. The rounds that point at a
-    // player, each head and feet clear of the panels: the votes of rounds 2 and 3 (the vote's
-    // card over the view), the opponents of rounds 5 and 6 (the game screen with its selector);
+    // player, from over his shoulder, each head and feet clear of the panels: the votes of
+    // rounds 2 and 3 (the vote's card over the view), the opponents of rounds 5 and 6 (the game
+    // screen with its selector);
     // the final's questions under the game screen too. Round 4's
     // topic and round 1's questions point at nobody: they keep the others whole in the picture,
     // their heads clear of the game screen's panels.
@@ -754,22 +755,26 @@ TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and
         load(c.name, c.in_game, c.final_round);
         const std::vector<locationgen::screen_panel> panels = locationgen::chooser_panels(c.final_round ? 8 : c.in_game);
         ASSERT_FALSE(panels.empty());
-        // A vote opens with its cue, which widens the camera to the lens its views are made for.
+        // A vote opens with its cue, which widens the camera to the lens its views are made for;
+        // a question's camera move comes with its lens, the chooser's for his own view.
         const bool vote = std::string(panels.front().screen) == "screen_vote";
+        const bool points = c.whole && !c.final_round;
         if (vote)
             send(MSG_VAR(activate), "cue_vote", 1);
         for (int chooser = 0; chooser < c.in_game; ++chooser) {
+            if (!vote)
+                send(MSG_VAR(activate), "chooser_lens", 1);
             fly("accel_mover" + std::to_string(chooser) + "_y");
             EXPECT_EQ(fov, locationgen::chooser_fov(c.final_round ? 8 : c.in_game));
-            if (vote) {
-                // From over the voter's shoulder: behind him, he the nearest figure.
+            if (points) {
+                // From over the shoulder of him who points: behind him, he the nearest figure.
                 const vec3 out_of_circle = feet[chooser] * (1.0f / std::hypot(feet[chooser].x, feet[chooser].y));
                 EXPECT_GT(dot(view.position - feet[chooser], vec3{out_of_circle.x, out_of_circle.y, 0.0f}), 0.0f)
-                    << "player" << chooser << " voting: the camera not behind him";
+                    << "player" << chooser << " choosing: the camera not behind him";
                 for (int k = 0; k < c.in_game; ++k)
                     EXPECT_TRUE(k == chooser || distance_to_figure(view.position, feet[k]) >
                                                     distance_to_figure(view.position, feet[chooser]))
-                        << "player" << chooser << " voting: player" << k << " nearer the camera than he";
+                        << "player" << chooser << " choosing: player" << k << " nearer the camera than he";
             }
             // From over the players' heads, not from over the rig down through it.
             EXPECT_LT(view.position.z, RIG_BOTTOM - 0.5f) << "player" << chooser << " choosing: the camera up at the light rig";
@@ -797,6 +802,12 @@ TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and
             send(MSG_VAR(activate), ("pillar" + std::to_string(c.in_game - 1) + "_slideout_go").c_str(), 1);
             run(0.1f);
             EXPECT_EQ(entity<camera_c>("camera")->fov(), locationgen::STUDIO_FOV);
+        } else {
+            // Another player's view, which the others' moves are framed for, comes with the
+            // studio's own lens.
+            send(MSG_VAR(activate), "studio_lens", 1);
+            fly("path_mover1");
+            EXPECT_EQ(fov, locationgen::STUDIO_FOV);
         }
     }
 }

@@ -346,29 +346,49 @@ TEST_F(receive_loop_test, a_question_plays_its_sequence_with_the_camera_by_who_a
                         "remove_question_n_answers() show_named(INT:0,PCHAR:game_background) "
                         "show_named(INT:0,PCHAR:selector_field) set_hint(PCHAR:hint) "
                         "set_additional_hint(CONST_PCHAR:) is_my_player(INT:2,PTR) is_cam_move_on(PTR) "
-                        "is_single_man_in_session(PTR) add_to_sequence(PCHAR:accel_mover2_y,INT:1) "
+                        "is_single_man_in_session(PTR) add_to_sequence(PCHAR:animation_message,PTR) "
+                        "add_to_sequence(PCHAR:accel_mover2_y,INT:1) "
                         "add_to_sequence(PCHAR:animation_message,PTR) activate_sequence()");
-    auto delayed = pc->children_of_manager<delayed_message_c>();
-    ASSERT_EQ(delayed.size(), 1u);
-    EXPECT_EQ(g.sequence_objects, std::vector<abstract_c *>{delayed[0]});
-    EXPECT_EQ(delayed[0]->name(), "question");
-    ASSERT_EQ(delayed[0]->argument_count(), 4);
-    EXPECT_STREQ(delayed[0]->argument(0).get_const_pchar(), "Q_A_B_C_D");
-    EXPECT_FLOAT_EQ(delayed[0]->argument(1).get_float(), 0.2f);
-    EXPECT_EQ(delayed[0]->argument(2).get_int(), 2);
-    EXPECT_EQ(delayed[0]->argument(3).get_int(), 4);
-    delayed[0]->shutdown_tree();
+    ASSERT_EQ(pc->children_of_manager<delayed_message_c>().size(), 2u);
+    // In the sequence's order.
+    ASSERT_EQ(g.sequence_objects.size(), 2u);
+    std::vector<delayed_message_c *> delayed;
+    for (abstract_c *o : g.sequence_objects)
+        delayed.push_back(dynamic_cast<delayed_message_c *>(o));
+    ASSERT_TRUE(delayed[0] && delayed[1]);
+    // The lens of the move, before it: the chooser's for this PC's own player.
+    EXPECT_EQ(delayed[0]->name(), "activate");
+    ASSERT_EQ(delayed[0]->argument_count(), 2);
+    EXPECT_STREQ(delayed[0]->argument(0).get_const_pchar(), "chooser_lens");
+    EXPECT_EQ(delayed[0]->argument(1).get_int(), 1);
+    EXPECT_EQ(delayed[1]->name(), "question");
+    ASSERT_EQ(delayed[1]->argument_count(), 4);
+    EXPECT_STREQ(delayed[1]->argument(0).get_const_pchar(), "Q_A_B_C_D");
+    EXPECT_FLOAT_EQ(delayed[1]->argument(1).get_float(), 0.2f);
+    EXPECT_EQ(delayed[1]->argument(2).get_int(), 2);
+    EXPECT_EQ(delayed[1]->argument(3).get_int(), 4);
+    for (delayed_message_c *d : delayed)
+        d->shutdown_tree();
+    g.sequence_objects.clear();
+    g.take();
 
     g.mine = false;
     local(question(1, 0, 0, 3));
     ASSERT_GE(g.heard.size(), 2u);
     EXPECT_EQ(g.heard[1], "question_step_received(INT:3,INT:1,INT:0,INT:4,INT:0)");
     EXPECT_EQ(g.take("set_additional_hint"), "set_additional_hint(PCHAR:Q_A_B_C_D)");
-    delayed = pc->children_of_manager<delayed_message_c>();
-    ASSERT_EQ(delayed.size(), 1u);
-    EXPECT_EQ(delayed[0]->name(), "simulate_question");
-    EXPECT_EQ(delayed[0]->argument_count(), 3);
+    ASSERT_EQ(pc->children_of_manager<delayed_message_c>().size(), 2u);
+    ASSERT_EQ(g.sequence_objects.size(), 2u);
+    const auto *lens_step = dynamic_cast<delayed_message_c *>(g.sequence_objects[0]);
+    const auto *simulated = dynamic_cast<delayed_message_c *>(g.sequence_objects[1]);
+    ASSERT_TRUE(lens_step && simulated);
+    EXPECT_STREQ(lens_step->argument(0).get_const_pchar(), "studio_lens");
+    EXPECT_EQ(simulated->name(), "simulate_question");
+    EXPECT_EQ(simulated->argument_count(), 3);
 
+    // A camera step comes after the move's lens (a step of its own): "C" the chooser's (this
+    // PC's own player), "S" the studio's.
+    const std::string lens = "add_to_sequence(PCHAR:animation_message,PTR) ";
     const struct
     {
         const char *what;
@@ -377,48 +397,62 @@ TEST_F(receive_loop_test, a_question_plays_its_sequence_with_the_camera_by_who_a
         int round;
         bool mine, cam, single;
         const char *steps; // the add_to_sequence messages, and whether is_my_player was asked
+        const char *lenses;
     } rows[] = {
         {"human elsewhere", 0, 0, 0, 0, 1, false, true, false,
-         "is_my_player(INT:0,PTR) add_to_sequence(PCHAR:path_mover8,INT:1) "
-         "add_to_sequence(PCHAR:animation_message,PTR)"},
+         "is_my_player(INT:0,PTR) L add_to_sequence(PCHAR:path_mover8,INT:1) "
+         "add_to_sequence(PCHAR:animation_message,PTR)", "S"},
         {"human elsewhere, model 3", 0, 0, 0, 3, 2, false, true, false,
-         "is_my_player(INT:3,PTR) add_to_sequence(PCHAR:path_mover3,INT:1) "
-         "add_to_sequence(PCHAR:animation_message,PTR)"},
+         "is_my_player(INT:3,PTR) L add_to_sequence(PCHAR:path_mover3,INT:1) "
+         "add_to_sequence(PCHAR:animation_message,PTR)", "S"},
+        {"human here, model 3", 0, 0, 0, 3, 4, true, true, false,
+         "is_my_player(INT:3,PTR) L add_to_sequence(PCHAR:accel_mover3_y,INT:1) "
+         "add_to_sequence(PCHAR:animation_message,PTR)", "C"},
         {"final, human elsewhere", 0, 0, 0, 1, 7, false, true, false,
-         "is_my_player(INT:1,PTR) add_to_sequence(PCHAR:interp_mover1,INT:1) "
-         "add_to_sequence(PCHAR:animation_message,PTR)"},
+         "is_my_player(INT:1,PTR) L add_to_sequence(PCHAR:interp_mover1,INT:1) "
+         "add_to_sequence(PCHAR:animation_message,PTR)", "S"},
         {"final, computer", 1, 0, 0, 7, 7, true, true, false,
-         "add_to_sequence(PCHAR:interp_mover0,INT:1) add_to_sequence(PCHAR:animation_message,PTR) "
-         "add_to_sequence(PCHAR:animation_delay,FLOAT:0.03)"},
+         "L add_to_sequence(PCHAR:interp_mover0,INT:1) add_to_sequence(PCHAR:animation_message,PTR) "
+         "add_to_sequence(PCHAR:animation_delay,FLOAT:0.03)", "S"},
         {"computer, mine ignored", 1, 0, 0, 2, 5, true, true, false,
-         "add_to_sequence(PCHAR:path_mover2,INT:1) add_to_sequence(PCHAR:animation_message,PTR) "
-         "add_to_sequence(PCHAR:animation_delay,FLOAT:0.03)"},
+         "L add_to_sequence(PCHAR:path_mover2,INT:1) add_to_sequence(PCHAR:animation_message,PTR) "
+         "add_to_sequence(PCHAR:animation_delay,FLOAT:0.03)", "S"},
         {"round 3 question: no camera step", 0, 0, 0, 1, 3, false, true, false,
-         "is_my_player(INT:1,PTR) add_to_sequence(PCHAR:animation_message,PTR)"},
+         "is_my_player(INT:1,PTR) add_to_sequence(PCHAR:animation_message,PTR)", ""},
         {"round 3 topic choice", 0, 1, 0, 1, 3, false, true, false,
-         "is_my_player(INT:1,PTR) add_to_sequence(PCHAR:path_mover1,INT:1) "
-         "add_to_sequence(PCHAR:animation_message,PTR)"},
+         "is_my_player(INT:1,PTR) L add_to_sequence(PCHAR:path_mover1,INT:1) "
+         "add_to_sequence(PCHAR:animation_message,PTR)", "S"},
         {"single human, camera still, first step", 0, 0, 1, 4, 1, true, false, true,
-         "is_my_player(INT:4,PTR) add_to_sequence(PCHAR:accel_mover0_y,INT:1) "
-         "add_to_sequence(PCHAR:animation_message,PTR)"},
+         "is_my_player(INT:4,PTR) L add_to_sequence(PCHAR:accel_mover0_y,INT:1) "
+         "add_to_sequence(PCHAR:animation_message,PTR)", "C"},
         {"single human, camera still, later step", 0, 0, 0, 4, 1, true, false, true,
-         "is_my_player(INT:4,PTR) add_to_sequence(PCHAR:animation_message,PTR)"},
-        {"model 8", 0, 0, 0, 8, 1, false, true, false, ""},
-        {"model -1", 1, 0, 0, -1, 1, false, true, false, ""},
-        {"seven items", 0, 0, 0, 1, 1, false, true, false, nullptr},
+         "is_my_player(INT:4,PTR) add_to_sequence(PCHAR:animation_message,PTR)", ""},
+        {"model 8", 0, 0, 0, 8, 1, false, true, false, "", ""},
+        {"model -1", 1, 0, 0, -1, 1, false, true, false, "", ""},
+        {"seven items", 0, 0, 0, 1, 1, false, true, false, nullptr, ""},
     };
     for (const auto &row : rows) {
         g.mine = row.mine;
         g.cam = row.cam;
         g.single = row.single;
         g.session.m_round = row.round;
+        g.sequence_objects.clear();
         local(row.steps ? question(row.computer, row.topic_choice, row.first, row.model)
                         : question(0, 0, 0, row.model, 7));
-        std::string steps;
+        std::string steps, lenses;
         for (const std::string &e : g.heard)
             if (e.rfind("add_to_sequence", 0) == 0 || e.rfind("is_my_player", 0) == 0)
                 steps += (steps.empty() ? "" : " ") + e;
-        EXPECT_EQ(steps, row.steps ? row.steps : "") << row.what;
+        for (abstract_c *o : g.sequence_objects)
+            if (auto *d = dynamic_cast<delayed_message_c *>(o); d && d->name() == "activate") {
+                const std::string id = d->argument(0).get_const_pchar();
+                lenses += id == "chooser_lens" ? "C" : id == "studio_lens" ? "S" : "?";
+            }
+        std::string expected = row.steps ? row.steps : "";
+        if (const size_t at = expected.find("L "); at != std::string::npos)
+            expected.replace(at, 2, lens);
+        EXPECT_EQ(steps, expected) << row.what;
+        EXPECT_EQ(lenses, row.lenses) << row.what;
         if (!row.steps || !*row.steps) {
             EXPECT_EQ(g.take(), "") << row.what;
         }
@@ -533,7 +567,7 @@ TEST_F(receive_loop_test, a_question_for_a_model_number_of_no_seat_in_the_game_i
     EXPECT_TRUE(pc->children_of_manager<delayed_message_c>().empty());
     local(question(1, 0, 0, 5));
     EXPECT_NE(g.take().find("activate_sequence()"), std::string::npos);
-    EXPECT_EQ(pc->children_of_manager<delayed_message_c>().size(), 1u);
+    EXPECT_EQ(pc->children_of_manager<delayed_message_c>().size(), 2u) << "the camera move's lens and the question";
 }
 
 // A client's datagrams name a PC (answers, set-up changes) or a voter: a client speaks only for

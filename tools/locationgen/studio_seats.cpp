@@ -663,7 +663,7 @@ const std::vector<screen_panel> &screen_panels()
 
 float chooser_fov(int seats)
 {
-    return seats == 7 || seats == 6 ? VOTE_FOV : STUDIO_FOV;
+    return seats == 7 || seats == 6 || seats == 4 ? WIDE_FOV : STUDIO_FOV;
 }
 
 std::vector<screen_panel> chooser_panels(int seats)
@@ -689,13 +689,15 @@ std::string studio_chooser_script(int seats, int in_game)
     std::string out;
     append(out, "// The choosers' views of a studio of %d figures, %d in the game, made by tools/locationgen.\n", seats,
            in_game);
-    // The vote's views are framed for the wider lens the vote opens with ("cue_vote"), the
-    // camera's own lens coming back as a player leaves; elsewhere both are the studio's.
+    // The choosers' views are framed for their own lens, which comes with each of them and
+    // with the vote; every other view for the studio's, which comes with it, at once as a
+    // player leaves.
     const double lens = chooser_fov(seats);
     append(out,
-           "create camera_operator { string id = \"vote_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = 0.6; };\n"
+           "create camera_operator { string id = \"chooser_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = %.1f; };\n"
+           "create camera_operator { string id = \"studio_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = %.1f; };\n"
            "create camera_operator { string id = \"round_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = 0; };\n",
-           lens, double(STUDIO_FOV));
+           lens, double(CHOOSER_LENS_TIME), double(STUDIO_FOV), double(CHOOSER_LENS_TIME), double(STUDIO_FOV));
     for (int seat = 0; seat < seats; ++seat) {
         const std::string n = std::to_string(seat);
         // In order, as long as no place is found: the vote's rounds keep the game screen's panels
