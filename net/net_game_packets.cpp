@@ -274,8 +274,8 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
 
     char animation_message[] = "animation_message";
     // A camera move comes with its lens: a PC's own player's view is framed for the studio's
-    // chooser lens (wider where the candidates he points at would not fit behind him), every
-    // other view for the studio's own; the lens eases while the move flies.
+    // chooser lens (wider where the others would not fit beside the panels seen from behind
+    // him), every other view for the studio's own; the lens eases as the move starts.
     auto camera_step = [&](char *move, bool own) {
         send(MSG_VAR(add_to_sequence), animation_message,
              (void *)new delayed_message_c(this, "activate", MSG_ARG(own ? CHOOSER_LENS : STUDIO_LENS), MSG_ARG(1)));

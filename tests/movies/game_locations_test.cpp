@@ -736,13 +736,12 @@ protected:
 
 TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and_clear_of_the_panels_over_him)
 {
-    // Always from under the light rig, none of it in the picture. The rounds that point at a
-    // player, from over his shoulder, each head and feet clear of the panels: the votes of
-    // rounds 2 and 3 (the vote's card over the view), the opponents of rounds 5 and 6 (the game
-    // screen with its selector);
-    // the final's questions under the game screen too. Round 4's
-    // topic and round 1's questions point at nobody: they keep the others whole in the picture,
-    // their heads clear of the game screen's panels.
+    // From over the chooser's shoulder through the lens his views come with, always from under
+    // the light rig, none of it in the picture. The rounds that point at a player, each head and
+    // feet clear of the panels: the votes of rounds 2 and 3 (the vote's card over the view), the
+    // opponents of rounds 5 and 6 (the game screen with its selector); the final's questions
+    // under the game screen too. Round 4's topic and round 1's questions point at nobody: they
+    // keep the others whole in the picture, their heads clear of the game screen's panels.
     const struct {
         const char *name;
         int in_game;
@@ -758,7 +757,6 @@ TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and
         // A vote opens with its cue, which widens the camera to the lens its views are made for;
         // a question's camera move comes with its lens, the chooser's for his own view.
         const bool vote = std::string(panels.front().screen) == "screen_vote";
-        const bool points = c.whole && !c.final_round;
         if (vote)
             send(MSG_VAR(activate), "cue_vote", 1);
         for (int chooser = 0; chooser < c.in_game; ++chooser) {
@@ -766,16 +764,14 @@ TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and
                 send(MSG_VAR(activate), "chooser_lens", 1);
             fly("accel_mover" + std::to_string(chooser) + "_y");
             EXPECT_EQ(fov, locationgen::chooser_fov(c.final_round ? 8 : c.in_game));
-            if (points) {
-                // From over the shoulder of him who points: behind him, he the nearest figure.
-                const vec3 out_of_circle = feet[chooser] * (1.0f / std::hypot(feet[chooser].x, feet[chooser].y));
-                EXPECT_GT(dot(view.position - feet[chooser], vec3{out_of_circle.x, out_of_circle.y, 0.0f}), 0.0f)
-                    << "player" << chooser << " choosing: the camera not behind him";
-                for (int k = 0; k < c.in_game; ++k)
-                    EXPECT_TRUE(k == chooser || distance_to_figure(view.position, feet[k]) >
-                                                    distance_to_figure(view.position, feet[chooser]))
-                        << "player" << chooser << " choosing: player" << k << " nearer the camera than he";
-            }
+            // From over his shoulder: behind him, he the nearest figure.
+            const vec3 out_of_circle = feet[chooser] * (1.0f / std::hypot(feet[chooser].x, feet[chooser].y));
+            EXPECT_GT(dot(view.position - feet[chooser], vec3{out_of_circle.x, out_of_circle.y, 0.0f}), 0.0f)
+                << "player" << chooser << " choosing: the camera not behind him";
+            for (int k = 0; k < (c.final_round ? 8 : c.in_game); ++k)
+                EXPECT_TRUE(k == chooser || distance_to_figure(view.position, feet[k]) >
+                                                distance_to_figure(view.position, feet[chooser]))
+                    << "player" << chooser << " choosing: player" << k << " nearer the camera than he";
             // From over the players' heads, not from over the rig down through it.
             EXPECT_LT(view.position.z, RIG_BOTTOM - 0.5f) << "player" << chooser << " choosing: the camera up at the light rig";
             EXPECT_FALSE(rig_in_picture(view, fov)) << "player" << chooser << " choosing: the light rig in the picture";
@@ -867,7 +863,15 @@ TEST_F(studio_shots, the_winners_close_up_keeps_his_face_and_the_shows_name_clea
     for (int winner = 0; winner < 2; ++winner) {
         SCOPED_TRACE("player" + std::to_string(winner));
         load("final_studio", 2, true);
-        fly("winner_push" + std::to_string(winner));
+        // As in the game: the human's own question last, through the choosers' lens, then the
+        // winner's moment, which gives the camera the lens its push-in is framed for.
+        send(MSG_VAR(activate), "chooser_lens", 1);
+        run(1.0f);
+        send(MSG_VAR(activate), ("pillar" + std::to_string(winner) + "_slideout_go").c_str(), 1);
+        run(6.0f);
+        view = entity<camera_c>("camera")->get_placement();
+        fov = entity<camera_c>("camera")->fov();
+        EXPECT_EQ(fov, locationgen::STUDIO_FOV);
         std::string panel;
         const picture_box face = figure_head(view, fov, feet[winner]);
         EXPECT_TRUE(face.inside(0, 0, 1024, 768)) << "his face out of the picture";

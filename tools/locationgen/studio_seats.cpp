@@ -663,7 +663,19 @@ const std::vector<screen_panel> &screen_panels()
 
 float chooser_fov(int seats)
 {
-    return seats == 7 || seats == 6 || seats == 4 ? WIDE_FOV : STUDIO_FOV;
+    // The narrowest lens, in steps of 10, through which the search finds every chooser's view
+    // over his shoulder with the others whole beside the panels.
+    switch (seats) {
+    case 8:
+    case 5:
+        return 100.0f;
+    case 7:
+    case 6:
+    case 4:
+        return 110.0f;
+    default:
+        return STUDIO_FOV;
+    }
 }
 
 std::vector<screen_panel> chooser_panels(int seats)
@@ -786,7 +798,7 @@ std::string studio_seat_script(int seat, seat_kind kind)
         path(out, "winner" + n + "_path", "winner_push" + n, {pulled_back(push_to, 1.6, 0.5), push_to}, {4.0, 1.0});
         relay(out, "pillar" + n + "_slideout_go", 0,
               {{"winner_push" + n, 1}, {"confetti" + n, 1}, {"lamp_green" + n + "_show", 1}, {"sparks_right" + n, 1},
-               {"winner_light", 1}, {"cue_out", 1}});
+               {"winner_light", 1}, {"cue_out", 1}, {"round_lens", 1}});
     } else {
         leaving(out, seat);
     }

@@ -75,17 +75,16 @@ std::string chooser_file(int seats, bool final_studio);
 // with tools/imagegen's picture of it): a box of the world facing the stage (-x).
 constexpr float SHOW_NAME_X = 11.4f, SHOW_NAME_HALF_WIDTH = 2.4f, SHOW_NAME_BOTTOM = 3.95f, SHOW_NAME_TOP = 4.85f;
 
-// The studio camera's fov (the engine's doubled vertical angle), and the wider one the
-// choosers' views of some studios are framed for: where the candidates a chooser points at do
-// not fit beside the panels from behind him at the studio's fov (the votes of rounds 2 and 3,
-// a studio of 7 or 6; round 5's opponents, a studio of 4). The choosers' script gives the
-// camera operators "chooser_lens" (chooser_fov(seats), eased over CHOOSER_LENS_TIME) and
-// "studio_lens" (STUDIO_FOV, eased alike), which the game activates with each question's
-// camera move (its own player's view, any other), "cue_vote" activates "chooser_lens" as a
-// vote opens, and "round_lens" gives the camera STUDIO_FOV at once as the voted-out player
-// leaves. chooser_fov(seats) is the fov the studio's "accel_mover<i>_y" views are framed for.
+// The studio camera's fov (the engine's doubled vertical angle). A chooser's views are framed
+// for the lens of his studio, chooser_fov(seats), wider where the others do not fit beside the
+// panels from behind him at the studio's fov: round 1's eight figures and round 4's five at 100,
+// the votes of rounds 2 and 3 (7 and 6 figures) and round 5's opponents (4) at 110. The
+// choosers' script gives the camera operators "chooser_lens" (chooser_fov(seats), eased over
+// CHOOSER_LENS_TIME) and "studio_lens" (STUDIO_FOV, eased alike), which the game activates
+// with each question's camera move (its own player's view, any other); "cue_vote" activates
+// "chooser_lens" as a vote opens, and "round_lens" gives the camera STUDIO_FOV at once as the
+// voted-out player leaves.
 constexpr float STUDIO_FOV = 90.0f;
-constexpr float WIDE_FOV = 110.0f;
 constexpr float CHOOSER_LENS_TIME = 0.6f;
 float chooser_fov(int seats);
 
