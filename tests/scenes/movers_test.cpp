@@ -209,6 +209,35 @@ TEST_F(movers, path_mover_follows_the_curve_and_goes_round_a_cyclic_path)
     EXPECT_EQ(1, entity<mover_c>("m")->active());
 }
 
+TEST_F(movers, path_mover_leaves_each_pivot_along_its_out_tangent_and_arrives_along_its_in_tangent)
+{
+    // A jog pivot turns a right angle, so its two tangents differ; the last pivot of an open path
+    // has an in-tangent only.
+    make_location(target + path("p", 0, pivot(0, "[0 0 0]", 2, 0, 10) + pivot(1, "[10 0 0]", 4, 0, 11) + pivot(0, "[10 10 0]", 3, 1, 12)) +
+                  "create path_mover { string id = \"m\"; string movetarget = \"t\"; string path = \"p\"; };\n");
+    const movepath_c *p = entity<movepath_c>("p");
+    activate_location(location, "m", 0);
+    // The velocity at time t, from two ticks a little before or after it; the pivots' own
+    // times start the segments, so that no time is carried past a pivot.
+    const float h = 0.001f;
+    auto velocity = [&](float from, float to) {
+        tick(from);
+        const vec3 a = placement_of(entity("t")).position;
+        tick(to);
+        return (placement_of(entity("t")).position - a) * (1.0f / (to - from));
+    };
+    float start = 0.0f;
+    for (int i = 0; i < 2; ++i) {
+        const float end = start + p->pivot(i).time;
+        const std::string segment = "segment " + std::to_string(i);
+        expect_near(p->pivot(i).out_tangent, velocity(start + h, start + 2 * h), 0.05f, segment + " leaving");
+        expect_near(p->next_pivot(i).in_tangent, velocity(end - 2 * h, end - h), 0.05f, segment + " arriving");
+        tick(end);
+        start = end;
+    }
+    EXPECT_EQ("m|start|0 m|pivot|10 m|pivot|11 m|finish|0", recorder->take());
+}
+
 TEST_F(movers, a_new_mover_of_the_target_stops_the_running_one)
 {
     make_location(target + "create locator { string id = \"u\"; vec3 position = [0 0 0]; vec3 angles = [0 0 0]; };\n" +
