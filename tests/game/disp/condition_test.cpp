@@ -127,6 +127,35 @@ TEST_F(condition_test, a_computer_player_answers_right_as_often_as_its_round_val
     }
 }
 
+TEST_F(condition_test, a_computer_players_right_answers_come_at_the_rate_of_his_round_and_intellect)
+{
+    // A pulse of 80 halves the strain each round adds: the threshold is the intellect times
+    // 1 - (round - 1) / 16, cut to a whole number, and d <= threshold has the chance
+    // (threshold + 1) / 100 (at most 1).
+    const int intellects[] = {0, 40, 80, 100};
+    const double rates[8][4] = {
+        {0.01, 0.41, 0.81, 1.00}, {0.01, 0.38, 0.76, 0.94}, {0.01, 0.36, 0.71, 0.88}, {0.01, 0.33, 0.66, 0.82},
+        {0.01, 0.31, 0.61, 0.76}, {0.01, 0.28, 0.56, 0.69}, {0.01, 0.26, 0.51, 0.63}, {0.01, 0.23, 0.46, 0.57},
+    };
+    // The generator is seeded, so the counts never change; and with any seed 200000 draws put the
+    // rate within 0.005 of the chance (over four standard deviations), so that a threshold one
+    // off is told apart.
+    const int draws = 200000;
+    disp->session().m_active_slot = 5;
+    p(5).m_cur_pulse = 80;
+    for (int round = 1; round <= 8; ++round)
+        for (int i = 0; i < 4; ++i) {
+            disp->session().m_round = round;
+            p(5).m_cur_intellect = intellects[i];
+            engine_srand(unsigned(round * 100 + i));
+            int right = 0;
+            for (int n = 0; n < draws; ++n)
+                right += disp->computer_answer_right();
+            EXPECT_NEAR(double(right) / draws, rates[round - 1][i], 0.005)
+                << "round " << round << ", intellect " << intellects[i];
+        }
+}
+
 TEST_F(condition_test, computer_choices_of_topic_and_opponent)
 {
     std::set<int> topics;
