@@ -1,6 +1,7 @@
 #include "Vizuzuze/program.h"
 
 #include "game/creators.h"
+#include "kernel/entry.h"
 #include "kernel/root.h"
 #include "movies/creators.h"
 #include "net/net_manager.h"
@@ -9,6 +10,8 @@
 #include "services/creators.h"
 #include "test_console/creators.h"
 #include "ui/creators.h"
+
+#include <string>
 
 void vizuzuze_register_creators()
 {
@@ -27,4 +30,15 @@ void vizuzuze_prepare()
     vizuzuze_register_creators();
     // The program draws through OpenGL; tests keep the recording device.
     d3d_select_backend("gl");
+}
+
+int vizuzuze_run(int argc, char **argv)
+{
+    std::string command_line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            command_line += ' ';
+        command_line += argv[i];
+    }
+    return engine_main(command_line.c_str());
 }

@@ -6,3 +6,5 @@
 void vizuzuze_register_creators();
 // The classes, then the backends: drawing through OpenGL.
 void vizuzuze_prepare();
+// Runs the engine (kernel/entry.h) with the program's arguments joined by blanks; its result.
+int vizuzuze_run(int argc, char **argv);

@@ -5,12 +5,10 @@
 // down as after a closed window.
 #include "Vizuzuze/program.h"
 #include "kernel/abstract.h"
-#include "kernel/entry.h"
 #include "kernel/scripts.h"
 
 #include <cstdio>
 #include <ctime>
-#include <string>
 
 namespace {
 
@@ -41,11 +39,5 @@ int main(int argc, char **argv)
 {
     vizuzuze_prepare();
     register_creator("bench_first_frame", make_object<first_frame_c>);
-    std::string command_line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            command_line += ' ';
-        command_line += argv[i];
-    }
-    return engine_main(command_line.c_str());
+    return vizuzuze_run(argc, argv);
 }

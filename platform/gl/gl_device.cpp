@@ -701,7 +701,10 @@ void gl_device_c::apply_texture_stage(const d3d_device_state_s &s)
 
 HRESULT gl_device_c::draw(const IDirect3DDevice8 &device, const d3d_draw_s &d)
 {
-    if (!window())
+    // Without a window, or once the display is lost, nothing is drawn: a buffer made since then
+    // has no GL copy, and its draw succeeds as every other call of the frame does, so that the
+    // frame ends and the program sees the loss by its usual path.
+    if (!make_current())
         return D3D_OK;
     const d3d_device_state_s &s = device.state();
     const d3d_stream_s &stream = s.streams[0];
@@ -736,8 +739,6 @@ HRESULT gl_device_c::draw(const IDirect3DDevice8 &device, const d3d_draw_s &d)
     if (first >= end || end > total)
         return D3DERR_INVALIDCALL;
 
-    if (!make_current())
-        return D3D_OK;
     if (m_observer)
         m_observer->on_draw(device, d);
     apply_viewport(s);

@@ -1,7 +1,8 @@
 // Runs the program on the demo data, started into the demo studio (where nothing asks before
-// the program ends), and ends its window: closed the way a window manager's close button does
-// (WM_DELETE_WINDOW) under the X server of the test run, or taken away with an X server of the
-// test's own that is killed under it. Either way the program must end by itself, in order.
+// the program ends) or the main menu, and ends its window: closed the way a window manager's
+// close button does (WM_DELETE_WINDOW) under the X server of the test run, or taken away with an
+// X server of the test's own that is killed under it, between frames, inside one, or at a moment
+// the test does not choose. Either way the program must end by itself, in order.
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool) that gtest's own names would meet.
 #include "tools/screenshot/program_shot.h"
@@ -16,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +30,7 @@ extern char **environ;
 namespace {
 
 namespace fs = std::filesystem;
+const std::string VIZUZUZE = std::string(ENGINE_BINARY_DIR) + "/bin/Vizuzuze";
 using program_shot::find_window_of;
 using program_shot::send_close;
 using program_shot::wait_exit;
@@ -54,20 +58,21 @@ public:
             fs::remove_all(m_dir);
     }
 
-    // Starts the program on the X server of $DISPLAY; "" or why it could not.
-    std::string start()
+    // Starts the program on the X server of $DISPLAY, in the demo studio; "" or why it could not.
+    std::string start() { return start(VIZUZUZE, demo_studio::start_studio); }
+    // Starts `program` on the X server of $DISPLAY with the demo's init.isc as `edit` changes
+    // it (false: it could not); "" or why it could not.
+    std::string start(const std::string &program, const std::function<bool(std::string &)> &edit)
     {
-        const char *binary_dir = ENGINE_BINARY_DIR;
         std::string pattern = (fs::temp_directory_path() / "window_display_XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             return "no temporary directory";
         m_dir = pattern;
-        fs::copy(fs::path(binary_dir) / "demo" / "data", m_dir / "data", fs::copy_options::recursive);
+        fs::copy(fs::path(ENGINE_BINARY_DIR) / "demo" / "data", m_dir / "data", fs::copy_options::recursive);
         std::string init = read_file(m_dir / "data" / "scripts" / "init.isc");
-        if (!demo_studio::start_studio(init))
-            return "the demo's init.isc starts no game: " + init;
+        if (!edit(init))
+            return "the demo's init.isc is not as the test expects: " + init;
         std::ofstream(m_dir / "data" / "scripts" / "init.isc", std::ios::binary) << init;
-        std::string program = (fs::path(binary_dir) / "bin" / "Vizuzuze").string();
 
         // The program keeps the user's options in the registry: here, a directory of the test's own.
         std::vector<std::string> env_text = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
@@ -164,6 +169,26 @@ public:
                   std::string("\1\0\0\0\x50\0\0\0\1\0\0\0\x64\0\0\0\1\0\0\0\1\0\0\0", 24));
     }
 
+    // Asks the stop point (stop_point_program.cpp) to stop the program and waits (60 s at
+    // most) until it has; false when it ended or did not stop.
+    bool stop_at_the_point()
+    {
+        std::ofstream(m_dir / "stop_here").put('\n');
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            const pid_t got = waitpid(m_pid, &m_status, WNOHANG | WUNTRACED);
+            if (got == m_pid && WIFSTOPPED(m_status))
+                return true;
+            if (got == m_pid) {
+                m_ended = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void go_on() { kill(m_pid, SIGCONT); }
+
     std::string log() const { return read_file(m_dir / "console.log"); }
     pid_t pid() const { return m_pid; }
 
@@ -199,37 +224,121 @@ TEST(program_display, closing_the_window_ends_the_program_in_order)
     EXPECT_EQ(run.log().find("The window is gone with its display"), std::string::npos) << run.log();
 }
 
+// An X server of the test's own (Xvfb), killed when the test says or at its end.
+class own_server_c
+{
+public:
+    own_server_c() { m_name = program_shot::start_x_server(m_pid); }
+    ~own_server_c() { kill_server(); }
+    own_server_c(const own_server_c &) = delete;
+    own_server_c &operator=(const own_server_c &) = delete;
+
+    // Killed and gone: every connection to it is hung up.
+    void kill_server()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    // The program started by `run` (`program`, init.isc as `edit` changes it) on this server,
+    // until its window is there and console.log holds `ready`; "" or why not.
+    std::string start(program_run_c &run, const std::string &program,
+                      const std::function<bool(std::string &)> &edit, const std::string &ready)
+    {
+        if (m_name.empty())
+            return "no X server of the test's own (Xvfb)";
+        const char *outer = std::getenv("DISPLAY");
+        const std::string outer_display = outer ? outer : "";
+        setenv("DISPLAY", m_name.c_str(), 1);
+        Display *display = XOpenDisplay(nullptr);
+        std::string error = display ? run.start(program, edit) : "cannot open the test's own X server " + m_name;
+        if (outer)
+            setenv("DISPLAY", outer_display.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        if (error.empty())
+            error = run.wait_window(display);
+        if (error.empty() && !run.wait_log(ready))
+            error = "the program did not come to \"" + ready + "\":\n" + run.log();
+        if (display)
+            XCloseDisplay(display);
+        return error;
+    }
+
+private:
+    std::string m_name;
+    pid_t m_pid = -1;
+};
+
+const char *const DISPLAY_LOST = "The window is gone with its display (the X server went away), the program ends\n";
+
 // The X server ends under the running program (the user's session ended, the server crashed):
 // the program is not ended from inside Xlib but by its own path, and its log says why.
 TEST(program_display, the_x_server_going_away_ends_the_program_in_order)
 {
-    pid_t server = -1;
-    const std::string name = program_shot::start_x_server(server);
-    ASSERT_FALSE(name.empty()) << "no X server of the test's own (Xvfb)";
-    const char *outer = std::getenv("DISPLAY");
-    const std::string outer_display = outer ? outer : "";
-    setenv("DISPLAY", name.c_str(), 1);
-    Display *display = XOpenDisplay(nullptr);
+    own_server_c server;
     program_run_c run;
-    std::string error = display ? run.start() : "cannot open the test's own X server " + name;
-    if (outer)
-        setenv("DISPLAY", outer_display.c_str(), 1);
-    if (error.empty())
-        error = run.wait_window(display);
     // The device made (a display lost before that ends the start-up with its own exception),
     // the program runs a few ticks, drawing, before the server goes.
-    if (error.empty() && !run.wait_log("Direct3D succesfully initialized.\n"))
-        error = "the device was not made:\n" + run.log();
+    const std::string error = server.start(run, VIZUZUZE, demo_studio::start_studio, "Direct3D succesfully initialized.\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (display)
-        XCloseDisplay(display);
-    ::kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    server.kill_server();
     ASSERT_EQ(error, "");
     ASSERT_TRUE(run.wait_end()) << "the program did not end after its X server went away:\n" << run.log();
     run.expect_end_in_order();
-    EXPECT_NE(run.log().find("The window is gone with its display (the X server went away), the program ends\n"), std::string::npos)
-        << run.log();
+    EXPECT_NE(run.log().find(DISPLAY_LOST), std::string::npos) << run.log();
+}
+
+// The server goes after the window's tick has looked at the window system's events and before
+// the input's tick looks at the connection again: the frame of that tick is drawn with the
+// display lost and the window still there. The main menu's frames make their buttons' texts
+// anew each time, after the loss; they must draw as every other call does, and the program end
+// at the next look at the events, as when the server goes between frames.
+TEST(program_display, the_x_server_going_away_inside_a_frame_ends_the_program_in_order)
+{
+    const auto stop_after_the_window = [](std::string &init) {
+        const size_t at = init.find("create dinput");
+        if (at == std::string::npos || init.find("create main_window") > at)
+            return false;
+        init.insert(at, "create test_stop_point { };\n    ");
+        return true;
+    };
+    own_server_c server;
+    program_run_c run;
+    ASSERT_EQ(server.start(run, STOP_POINT_PROGRAM, stop_after_the_window, "Location 'menu_space'"), "");
+    ASSERT_TRUE(run.stop_at_the_point()) << "the program did not stop at the point:\n" << run.log();
+    server.kill_server();
+    run.go_on();
+    ASSERT_TRUE(run.wait_end()) << "the program did not end after its X server went away:\n" << run.log();
+    run.expect_end_in_order();
+    EXPECT_NE(run.log().find(DISPLAY_LOST), std::string::npos) << run.log();
+}
+
+// The real program at its main menu, the server killed at a moment the test does not choose:
+// whether it falls between frames, into the drawing or between the window's look at its events
+// and the frame, the program ends in order.
+TEST(program_display, the_x_server_going_away_at_any_moment_ends_the_program_in_order)
+{
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment_ms(0, 999);
+    const auto game_start = [](std::string &init) { return init.find(demo_studio::GAME_START) != std::string::npos; };
+    for (int attempt = 1; attempt <= 4 && !::testing::Test::HasFailure(); ++attempt) {
+        const int wait = moment_ms(random);
+        SCOPED_TRACE("run " + std::to_string(attempt) + ", the server killed " + std::to_string(wait) +
+                     " ms after the main menu's location (seed " + std::to_string(seed) + ")");
+        own_server_c server;
+        program_run_c run;
+        ASSERT_EQ(server.start(run, VIZUZUZE, game_start, "Location 'menu_space'"), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        server.kill_server();
+        ASSERT_TRUE(run.wait_end()) << "the program did not end after its X server went away:\n" << run.log();
+        run.expect_end_in_order();
+        EXPECT_NE(run.log().find(DISPLAY_LOST), std::string::npos) << run.log();
+    }
 }
 
 } // namespace
