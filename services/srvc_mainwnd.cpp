@@ -3,6 +3,8 @@
 #include "basics/console_log.h"
 #include "kernel/exception.h"
 
+#include <string>
+
 namespace {
 
 const char *const window_class_name = "VoduRovevedoRidaroZuvaz";
@@ -115,8 +117,15 @@ void main_window_c::startup()
     const char *title = attribute("name")->get_const_pchar();
     m_main_hWnd = CreateWindowEx(0, window_class_name, title, WS_VISIBLE | WS_CAPTION | WS_MINIMIZEBOX, 0, 0, 1024,
                                  768, nullptr, nullptr, m_hInst, nullptr);
-    if (!m_main_hWnd)
-        ENGINE_THROW(exception_c, "CreateWindowEx failed");
+    if (!m_main_hWnd) {
+        // Without a display (a terminal without X) nothing would show the program: the terminal
+        // is told as well as the log, and the start-up ends.
+        const char *why = window_system_lost();
+        const std::string error = std::string("CreateWindowEx failed") + (why ? std::string(": ") + why : "");
+        if (why)
+            print_error_text("%s\n", error.c_str());
+        ENGINE_THROW(exception_c, error);
+    }
 }
 
 void main_window_c::pump()

@@ -10,7 +10,9 @@
 // WM_DESTROY posts the quit). Services ask for the handles with mainwnd_get_handles.
 // When the window system goes away under the program (window_system_lost), the window is
 // destroyed as any other end of it, and WM_DESTROY logs "The window is gone with its display
-// (<why>), the program ends".
+// (<why>), the program ends". Without a display at all (or after the loss), the start-up
+// throws "CreateWindowEx failed: <why>" and writes that line to the standard error stream too,
+// for the terminal the program was started from.
 // Shutting the service down (or destroying it) destroys the window and unregisters the class,
 // so a later main window in the same process starts up again; two at once still collide.
 #pragma once

@@ -5,6 +5,7 @@
 #include "platform/dialog/dialog_core.h"
 #include "platform/dialog/dialog_fake.h"
 #include "platform/sys/cp1251.h"
+#include "platform/window/sdl_video.h"
 
 #include <SDL.h>
 #include <ft2build.h>
@@ -486,8 +487,8 @@ private:
     static bool show(platform_dialog_s &d, const std::function<void(sdl_dialog_c &)> &fit)
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "dialog: no display: %s\n", SDL_GetError());
+        if (const char *why = sdl_video_start()) {
+            std::fprintf(stderr, "dialog: %s\n", why);
             return false;
         }
         bool shown;

@@ -6,6 +6,7 @@
 #include "platform/d3d/d3d_backend.h"
 #include "platform/gl/gl_map.h"
 #include "platform/window/display_watch.h"
+#include "platform/window/sdl_video.h"
 #include "platform/window/window_sdl.h"
 
 #include <GL/gl.h>
@@ -981,7 +982,7 @@ static bool video_up()
 {
     static bool up = false;
     for (int attempt = 0; !up && attempt < 50; ++attempt) {
-        up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        up = sdl_video_start() == nullptr;
         if (!up)
             SDL_Delay(20);
     }

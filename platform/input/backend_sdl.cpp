@@ -1,6 +1,7 @@
 #include "platform/input/input_core.h"
 #include "platform/window/display_watch.h"
 #include "platform/window/keymap.h"
+#include "platform/window/sdl_video.h"
 
 #include <SDL2/SDL.h>
 
@@ -43,7 +44,7 @@ bool sdl_open()
 {
     if (opened == 0) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (sdl_video_start())
             return false;
         SDL_AddEventWatch(watch_input, nullptr);
         wheel_units = 0;

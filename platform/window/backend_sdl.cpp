@@ -1,5 +1,6 @@
 #include "platform/sys/cp1251.h"
 #include "platform/window/display_watch.h"
+#include "platform/window/sdl_video.h"
 #include "platform/window/window_core.h"
 #include "platform/window/window_sdl.h"
 
@@ -42,8 +43,12 @@ bool sdl_create(platform_window_s *w)
         // Ctrl+C keeps ending the program; a close request comes only from the window.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        // Without a display the window system is not there at all: every window is refused,
+        // and window_system_lost says why.
+        if (const char *why = sdl_video_start()) {
+            window_core_system_lost(why);
             return false;
+        }
         video_ready = true;
     }
     RECT c = client_on_screen(w);

@@ -171,9 +171,9 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 
 // Not in Win32: why the window system went away under the program (its display server ended
-// or broke the connection), or null while it is there. Every window was then destroyed as
-// DestroyWindow destroys it (WM_DESTROY reached its procedure), and CreateWindowEx fails from
-// then on.
+// or broke the connection) or was never there (no display to show windows on), or null while
+// it is there. Every window was then destroyed as DestroyWindow destroys it (WM_DESTROY reached
+// its procedure), and CreateWindowEx fails from then on.
 const char *window_system_lost();
 
 BOOL PeekMessage(MSG *msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);

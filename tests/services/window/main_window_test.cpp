@@ -219,11 +219,16 @@ TEST_F(main_window_test, a_lost_display_ends_the_loop_and_says_why)
     EXPECT_EQ(log_since(mark),
               std::vector<std::string>{"The window is gone with its display (the X server went away), the program ends"});
     EXPECT_STREQ(window_system_lost(), "the X server went away");
-    // Nothing can be shown any more: a later main window fails to start instead of waiting.
+    // Nothing can be shown any more: a later main window fails to start instead of waiting, and
+    // says why in the log and on the terminal (as without any display at the start).
     m_window->shutdown_tree();
     m_window = make_window();
     m_root->message(MSG_VAR(app_hinstance), 0, nullptr, MSG_ARG(0x400000), MSG_ARGS_END);
-    EXPECT_EQ(thrown([&] { send("app_startup"); }), "CreateWindowEx failed");
+    ::testing::internal::CaptureStderr();
+    const std::string error = thrown([&] { send("app_startup"); });
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, "CreateWindowEx failed: the X server went away");
+    EXPECT_EQ(terminal, error + "\n");
 }
 
 TEST_F(main_window_test, activation_and_cursor_clip)

@@ -2,7 +2,8 @@
 // the program ends) or the main menu, and ends its window: closed the way a window manager's
 // close button does (WM_DELETE_WINDOW) under the X server of the test run, or taken away with an
 // X server of the test's own that is killed under it, between frames, inside one, or at a moment
-// the test does not choose. Either way the program must end by itself, in order.
+// the test does not choose. Either way the program must end by itself, in order. Started with no
+// display at all, it must end at once and say why.
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool) that gtest's own names would meet.
 #include "tools/screenshot/program_shot.h"
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -77,9 +79,17 @@ public:
         // The program keeps the user's options in the registry: here, a directory of the test's own.
         std::vector<std::string> env_text = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                                              "XDG_CONFIG_HOME=" + (m_dir / "config").string()};
+        const auto named = [](const std::string &variable, const std::vector<std::string> &names) {
+            for (const std::string &name : names)
+                if (variable.rfind(name + "=", 0) == 0)
+                    return true;
+            return false;
+        };
+        env_text.erase(std::remove_if(env_text.begin(), env_text.end(),
+                                      [&](const std::string &v) { return named(v, m_left_out); }),
+                       env_text.end());
         for (char **e = environ; *e; ++e)
-            if (std::string(*e).rfind("SDL_VIDEODRIVER=", 0) != 0 &&
-                std::string(*e).rfind("SDL_AUDIODRIVER=", 0) != 0 && std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
+            if (!named(*e, {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "XDG_CONFIG_HOME"}) && !named(*e, m_left_out))
                 env_text.push_back(*e);
         std::vector<char *> env;
         for (std::string &s : env_text)
@@ -189,12 +199,21 @@ public:
     }
     void go_on() { kill(m_pid, SIGCONT); }
 
+    // Variables of the environment that the program started next does not get (SDL_VIDEODRIVER
+    // among them: SDL then finds its driver itself).
+    void leave_out(std::vector<std::string> names) { m_left_out = std::move(names); }
+    // Its exit code once it ended by itself, else -1.
+    int exit_code() const { return m_ended && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
+    // What it wrote to its error stream.
+    std::string errors() const { return read_file(m_errors_file); }
+
     std::string log() const { return read_file(m_dir / "console.log"); }
     pid_t pid() const { return m_pid; }
 
 private:
     fs::path m_dir;
     std::string m_errors_file;
+    std::vector<std::string> m_left_out;
     pid_t m_pid = -1;
     Window m_window = 0;
     bool m_ended = false;
@@ -339,6 +358,23 @@ TEST(program_display, the_x_server_going_away_at_any_moment_ends_the_program_in_
         run.expect_end_in_order();
         EXPECT_NE(run.log().find(DISPLAY_LOST), std::string::npos) << run.log();
     }
+}
+
+// Started from a terminal without X (no display of any kind, SDL left to find a driver itself):
+// the program must not run on unseen on a driver that shows nothing. It ends at once, before
+// any device is made, with its reason on the terminal and in the log, and a non-zero exit code.
+TEST(program_display, without_a_display_the_program_ends_at_once_and_says_why)
+{
+    const char *const why = "there is no display: DISPLAY is not set; start the game in a desktop session (an X display)";
+    program_run_c run;
+    run.leave_out({"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"});
+    ASSERT_EQ(run.start(VIZUZUZE, [](std::string &) { return true; }), "");
+    ASSERT_TRUE(run.wait_end()) << "the program ran on without a display:\n" << run.log();
+    EXPECT_EQ(run.exit_code(), 1) << run.log();
+    const std::string error = std::string("CreateWindowEx failed: ") + why + "\n";
+    EXPECT_NE(run.errors().find(error), std::string::npos) << run.errors();
+    EXPECT_NE(run.log().find("Exception: " + error), std::string::npos) << run.log();
+    EXPECT_EQ(run.log().find("Initializing Direct3D"), std::string::npos) << run.log();
 }
 
 } // namespace
