@@ -267,18 +267,24 @@ void net_manager::send_with_copies(const void *packet, net_host_entry &to)
 {
     net_packet_header h;
     std::memcpy(&h, packet, sizeof h);
+    const int copies = net_packet_copies(packet);
     // A receiver that compares the last type it took drops a second packet of that type, though
     // it says something new (two votes confirmed in a row): a keep-alive between lets it pass.
-    const bool never_dropped = h.type >= NP_CHANGE_PLAYER_INFO && h.type <= NP_PLAYER_INFO_UPDATED;
-    if (!never_dropped && h.type != NP_KEEP_ALIVE && h.type == to.last_sent_type) {
+    // It goes with the packet's own copies: lost, it would cost the packet and all of them. A
+    // ping or a packet of types 3 to 6 sent between the two goes once and separates nothing
+    // surely. The keep-alive's copies change nothing for that receiver: a keep-alive does nothing.
+    const bool filtered = h.type != NP_KEEP_ALIVE && (h.type < NP_CHANGE_PLAYER_INFO || h.type > NP_PLAYER_INFO_UPDATED);
+    if (filtered && h.type == to.last_sent_type) {
         const np_keep_alive alive = keep_alive();
-        send_to(&alive, to.address);
+        for (int n = copies; n >= 0; --n)
+            send_to(&alive, to.address);
     }
     // Back to back: nothing else of ours reaches that peer between the original and its copies,
     // or that receiver would act on a copy again.
-    for (int n = net_packet_copies(packet); n >= 0; --n)
+    for (int n = copies; n >= 0; --n)
         send_to(packet, to.address);
-    to.last_sent_type = h.type;
+    if (filtered)
+        to.last_sent_type = h.type;
 }
 
 int net_packet_copies(const void *packet)

@@ -17,9 +17,10 @@
 // Sending: a packet of a type the game relies on (net_packet_copies) goes to each peer with its
 // NET_PACKET_COPIES copies at once, nothing else to that peer between them, so that a receiver
 // whose repeat filter compares the last received type drops the copies after the original and
-// takes the first copy when the original was lost. Nothing is sent again later. A packet of the
-// type last sent to that peer (types 3 to 6 and keep-alives aside) goes after a keep-alive, so
-// that such a receiver does not drop it as a repeat of the one before.
+// takes the first copy when the original was lost. A packet of the type last sent to that peer
+// (types 3 to 6 and keep-alives aside, whatever of them went between) goes after a keep-alive
+// with as many copies as the packet's, so that such a receiver does not drop it as a repeat of
+// the one before.
 //
 // Receiving: each tick takes at most one datagram that is accepted, and drains the refused ones
 // before it in the same tick (at most NET_READS_PER_TICK reads), so that nobody's flood of bad
@@ -122,7 +123,9 @@ struct net_host_entry
     char name[NET_NAME_SIZE];
     // The host list's: common time; a client's and the server's: real time (real_seconds).
     double last_seen;
-    // A client's and the server's: the type of the last datagram sent to that peer (0 for none).
+    // A client's and the server's: the type of the last packet sent to that peer that a repeat
+    // filter may take for a repeat of the next (neither a keep-alive nor types 3 to 6, which go
+    // once and may be lost on the way; 0 for none).
     int32_t last_sent_type;
     // A client's: the real time its seat was last given (a type 5 sent; 0 for none), and whether
     // it has sent anything since that only a PC knowing its server sends.
@@ -219,8 +222,9 @@ private:
     void handle_scene_command(char *buffer);
     // The socket's result; nothing sent (0) without a socket.
     int send_to(const void *packet, const SOCKADDR_IN &to);
-    // The packet to the peer, then its copies (net_packet_copies) at once; a keep-alive first
-    // when the last datagram sent to that peer was another of the same type.
+    // The packet to the peer, then its copies (net_packet_copies) at once; a keep-alive with as
+    // many copies first when the last packet sent to that peer (keep-alives and types 3 to 6
+    // aside) was another of the same type.
     void send_with_copies(const void *packet, net_host_entry &to);
     np_keep_alive keep_alive() const;
     void send_next_ping();

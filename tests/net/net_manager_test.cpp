@@ -469,30 +469,49 @@ TEST_F(net_manager_test, bad_datagrams_change_nothing)
 // receiver whose repeat filter compares the last type it took would drop the second with its
 // copies. A keep-alive goes between them; a packet of another type, or one the filter never
 // drops, goes without one.
+// Of two packets of one type, a receiver that compares the last type it took drops the second
+// with all its copies unless something came between: a keep-alive with as many copies as the
+// packet goes first, also when a ping or a seat (which go once, and may be lost) went between.
 TEST_F(net_manager_test, a_keep_alive_goes_between_two_packets_of_one_type)
 {
     peer_s a(2);
     server_with_clients({&a});
-    a.received();
     np_vote_confirmed first = np_vote_confirmed_new(), second = np_vote_confirmed_new();
     first.target = second.target = 4;
     first.voter = 1;
     second.voter = 2;
     np_mark_excluded_player leaving = np_mark_excluded_player_new();
     leaving.slot = 4;
-    send_net_to_clients(&first);
-    send_net_to_clients(&second);
-    send_net_to_clients(&leaving);
-    std::vector<int> types;
-    for (const bytes_t &d : a.received())
-        types.push_back(type_of(d));
-    const int c = NP_VOTE_CONFIRMED, k = NP_KEEP_ALIVE, x = NP_MARK_EXCLUDED_PLAYER;
-    EXPECT_EQ(types, (std::vector<int>{c, c, c, c, k, c, c, c, c, x, x, x, x}));
-
-    a.received();
     np_player_info_updated seat;
     std::memset(&seat, 0, sizeof seat);
     seat.header = {sizeof seat, NP_PLAYER_INFO_UPDATED};
+    const int c = NP_VOTE_CONFIRMED, k = NP_KEEP_ALIVE, x = NP_MARK_EXCLUDED_PLAYER, p = NP_PLAYER_INFO_UPDATED;
+    const struct
+    {
+        const char *what;
+        std::function<void()> between;
+        std::vector<int> types;
+    } rows[] = {
+        {"nothing", [] {}, {c, c, c, c, k, k, k, k, c, c, c, c, x, x, x, x}},
+        {"a ping", [&] { pc->tick(pc->time + 0.6f); }, {c, c, c, c, k, k, k, k, k, c, c, c, c, x, x, x, x}},
+        {"a seat", [&] { send_net_to_clients(&seat); }, {c, c, c, c, p, k, k, k, k, c, c, c, c, x, x, x, x}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        // The last packet before was of another type.
+        send_net_to_clients(valid_packet(NP_GAME_STOPPED).data());
+        a.received();
+        send_net_to_clients(&first);
+        row.between();
+        send_net_to_clients(&second);
+        send_net_to_clients(&leaving);
+        std::vector<int> types;
+        for (const bytes_t &d : a.received())
+            types.push_back(type_of(d));
+        EXPECT_EQ(types, row.types);
+    }
+
+    a.received();
     send_net_to_clients(&seat);
     send_net_to_clients(&seat);
     EXPECT_EQ(a.received().size(), 2u) << "types 3 to 6 pass every repeat filter";

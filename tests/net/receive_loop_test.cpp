@@ -710,8 +710,9 @@ TEST_F(receive_loop_test, a_packet_the_game_relies_on_goes_to_every_client_with_
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
-        // As a ping would: a packet of the type sent last goes after a keep-alive of its own.
-        send_session_message(valid_packet(NP_KEEP_ALIVE).data());
+        // A packet of the type sent last goes after a keep-alive of its own: another type first.
+        const bool stop = ((const net_packet_header *)row.packet.data())->type == NP_GAME_STOPPED;
+        send_session_message((stop ? two_ints(NP_ROUND_STARTED, 7, 0x43340000) : two_ints(NP_GAME_STOPPED, 7, 0)).data());
         a.received();
         b.received();
         send_session_message(row.packet.data());

@@ -38,14 +38,17 @@ private:
     std::map<bytes_t, int> m_acts;
 };
 
-// The stream with the first `lost` datagrams of every packet of the type lost on the way.
+// The stream with the first `lost` datagrams of every run of equal datagrams of the type (a
+// packet and its copies, or keep-alives in a row) lost on the way.
 std::vector<bytes_t> with_losses(const std::vector<bytes_t> &stream, int type, int lost)
 {
     std::vector<bytes_t> arrived;
-    std::map<bytes_t, int> seen;
-    for (const bytes_t &d : stream)
-        if (of_type({d}, type).empty() || seen[d]++ >= lost)
-            arrived.push_back(d);
+    int in_run = 0;
+    for (size_t i = 0; i < stream.size(); ++i) {
+        in_run = i > 0 && stream[i] == stream[i - 1] ? in_run + 1 : 0;
+        if (of_type({stream[i]}, type).empty() || in_run >= lost)
+            arrived.push_back(stream[i]);
+    }
     return arrived;
 }
 
@@ -54,9 +57,10 @@ enum scenario_e {
     // Server: round 1 starts; this PC's human answers the first question, and its verdict goes;
     // the location plays the answer for 4.5 s, then the next step waits for the client's human.
     ROUND_TO_FIRST_VERDICT,
-    // Server: round 2's vote opens; the client's human votes, and his vote comes once more a
-    // second later (a copy that a datagram between let through this PC's repeat filter); then
-    // this PC's human votes, the leaving player is announced and round 3 starts.
+    // Server: round 2's vote opens; the client's human votes and this PC's human at once after
+    // (two confirmations in a row), and the client's vote comes once more a second later (a copy
+    // that a datagram between let through this PC's repeat filter); the leaving player is
+    // announced and round 3 starts.
     VOTE_TO_NEXT_ROUND,
     // Server: the final decides the game.
     FINAL_DECIDED,
@@ -120,10 +124,11 @@ protected:
             keep_other(1.0);
             const np_vote vote = {{sizeof(np_vote), NP_VOTE}, 4, 1};
             other->send(&vote);
+            run(0.25);
+            EXPECT_EQ(+disp->seat(1).m_vote_target, 4);
+            send("on_vote_against");
             keep_other(1.0);
             other->send(&vote);
-            keep_other(1.0);
-            send("on_vote_against");
             keep_other(10.0);
             EXPECT_EQ(disp->session().m_round, 3);
             break;
@@ -183,19 +188,20 @@ TEST_P(protocol_stream_test, a_receiver_following_the_protocol_acts_once_on_ever
     ASSERT_FALSE(HasFailure());
     const std::vector<packet_run_s> sent = runs_of_type(stream, c.type);
     ASSERT_FALSE(sent.empty()) << "the scenario sends the type";
-    // None lost, every original lost, and all but the last copy lost.
-    for (int lost : {0, 1, NET_PACKET_COPIES}) {
-        SCOPED_TRACE("lost before the receiver: " + std::to_string(lost) + " of each packet's datagrams");
-        letter_receiver_c receiver;
-        for (const bytes_t &d : with_losses(stream, c.type, lost))
-            receiver.take(d);
-        // A packet that went once only ("lift", "flash") is lost whole.
-        for (const packet_run_s &run : sent) {
-            const long sends = std::count(stream.begin(), stream.end(), run.packet);
-            EXPECT_EQ(receiver.acts(run.packet), sends > lost ? 1 : 0) << sends << " sent, " << run.count
-                                                                        << " of them back to back";
+    // None lost, every original lost, and all but the last copy lost: of the type's packets, or
+    // of the keep-alives, which must let a packet after another of its type pass as surely.
+    for (int lost : {0, 1, NET_PACKET_COPIES})
+        for (int lost_type : {c.type, (int)NP_KEEP_ALIVE}) {
+            SCOPED_TRACE("lost before the receiver: " + std::to_string(lost) + " of each run of datagrams of type " +
+                         std::to_string(lost_type));
+            letter_receiver_c receiver;
+            for (const bytes_t &d : with_losses(stream, lost_type, lost))
+                receiver.take(d);
+            // A packet that went once only ("lift", "flash") is lost whole.
+            for (const packet_run_s &run : sent)
+                EXPECT_EQ(receiver.acts(run.packet), lost_type != c.type || run.count > lost ? 1 : 0)
+                    << run.count << " back to back";
         }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, protocol_stream_test, ::testing::ValuesIn(CASES),
