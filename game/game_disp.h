@@ -244,9 +244,9 @@ protected:
     void all_players_ready();
     void start_next_round();
     // The round start to every PC. During a game every PC takes a start of the round it plays,
-    // or of an earlier one, as a copy heard again: claimed, nothing changes; a later round's
-    // start is taken, so that a PC that missed a start catches up (but a client that missed a
-    // whole round has missed its steps and verdicts: it falls behind, see fall_behind). A client
+    // or of an earlier one, as a copy heard again: claimed, nothing changes. A client takes only
+    // the next round's start: one that missed a whole round has missed its steps and verdicts and
+    // falls behind (see fall_behind) rather than catch up. A client
     // takes a game's end only while its game is on. A game that the server's user ends in the
     // exit window (on_game_stopped 1, 0, on the server alone) ends on its clients too: the
     // server sends them type 8, code 1. Every PC takes the announcement of a player already out
@@ -277,7 +277,19 @@ protected:
     void show_step_panels();
     void show_panel(int visible, const char *name);
     void question_step_received(int model_nmb, bool computer, bool topic_choice, int item_count, bool first);
-    // On a client a verdict heard for a step already judged changes nothing.
+    // A verdict as question_answered carries it.
+    struct verdict_s
+    {
+        int32_t item = -1, right = -1, model_nmb = -1, gesture = -1;
+        bool operator==(const verdict_s &o) const
+        {
+            return item == o.item && right == o.right && model_nmb == o.model_nmb && gesture == o.gesture;
+        }
+    };
+    // Client: whether the verdict is the one its open step waits for. The verdict it took last,
+    // heard again, is a copy and changes nothing; any other without its step, or on another
+    // player's step, falls behind (false both).
+    bool verdict_awaited(const verdict_s &verdict);
     void question_answered(int answer, bool right, int model_nmb, int gesture);
     void game_stopped(int how, int model_nmb);
     // Server: a question or choice put to a human of the lost PC at `address` and not answered
@@ -300,8 +312,10 @@ protected:
     // Client: it has missed something it cannot recover (every copy of a step, a verdict, a
     // player's leaving or a round start lost), so its accounts or seats part from the server's.
     // It tells by what comes next: a step, a vote or a round start while the step before has no
-    // verdict, a verdict on a step it never had, a step or a vote after its round is over, a
-    // round start while no player has left the round before. It leaves the session as after a
+    // verdict, a verdict on a step it never had (any but the one it took last, heard again), a
+    // step or a verdict while its game is not on (round 1's start missed), a step or a vote after
+    // its round is over, a round start after a round it never played or while no player has left
+    // the round before. It leaves the session as after a
     // lost server, with the same line in the main menu's hint line ("LAN game left: <why>" in
     // console.log); the server, hearing nothing more from it, takes it for a lost PC.
     void fall_behind(const char *why);
@@ -329,6 +343,8 @@ protected:
     step_kind_e m_step_kind = STEP_NONE;
     // Client: a step has come whose verdict has not (until the game's end).
     bool m_step_open = false;
+    // Client: the verdict taken last (until the game's end).
+    verdict_s m_last_verdict;
     // Client: it has fallen behind and leaves at the next ticks.
     bool m_behind = false;
     // ---- votes ----

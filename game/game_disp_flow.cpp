@@ -149,14 +149,13 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         if (!valid_round(round))
             return false;
         // A copy of a start this PC has taken, or one overtaken by a later round: claimed, so
-        // that the screens load no location again. A later round is taken, so that a PC that
-        // missed a start catches up.
+        // that the screens load no location again.
         if (m_game_on && round <= m_session.m_round)
             return true;
         if (on_client() && m_game_on) {
-            // A round start after a step with no verdict, after a round this PC never played, or
-            // while the round before has had no leaving player: this PC's accounts or seats have
-            // parted from the server's.
+            // Only the next round's start is taken. One after a step with no verdict, after a round
+            // this PC never played, or while the round before has had no leaving player tells that
+            // this PC's accounts or seats have parted from the server's: it does not catch up.
             if (m_step_open) {
                 fall_behind("a round start while a step had no verdict");
                 return true;
@@ -222,22 +221,18 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         return true;
     }
     if (*message == MSG_VAR(question_answered)) {
-        // A verdict heard again (a copy whose original came too) would score the answer twice.
-        if (on_client() && m_session.m_answer_state == 4)
-            return true;
-        if (on_client() && m_game_on && msg_arg_is(2, value_c::INT) &&
-            (!m_step_open || msg_arg(2)->get_int() != model_nmb_of_slot(m_session.m_active_slot))) {
-            fall_behind("a verdict on a step this PC never had");
-            return true;
-        }
-        m_step_open = false;
-        // The location plays the reaction too.
-        result = 0;
         for (unsigned i = 0; i < 4; ++i)
             if (!msg_arg_is(i, value_c::INT))
                 return true;
-        question_answered(msg_arg(0)->get_int(), msg_arg(1)->get_int() != 0, msg_arg(2)->get_int(),
-                          msg_arg(3)->get_int());
+        const verdict_s verdict = {msg_arg(0)->get_int(), msg_arg(1)->get_int(), msg_arg(2)->get_int(),
+                                   msg_arg(3)->get_int()};
+        if (on_client() && !verdict_awaited(verdict))
+            return true;
+        m_step_open = false;
+        m_last_verdict = verdict;
+        // The location plays the reaction too.
+        result = 0;
+        question_answered(verdict.item, verdict.right != 0, verdict.model_nmb, verdict.gesture);
         return true;
     }
     if (*message == MSG_VAR(server_lost)) {
@@ -535,6 +530,19 @@ void game_disp::fall_behind(const char *why)
     new message_timer_c(this, BEHIND_PERIOD, MSG_VAR(leave_behind), 0, 0);
 }
 
+bool game_disp::verdict_awaited(const verdict_s &verdict)
+{
+    // The verdict this PC took last, heard again: a copy, which would score the answer twice.
+    if (!m_step_open && verdict == m_last_verdict)
+        return false;
+    // Any other verdict without its step (lost with every copy) or on another player's step.
+    if (!m_game_on || !m_step_open || verdict.model_nmb != model_nmb_of_slot(m_session.m_active_slot)) {
+        fall_behind("a verdict on a step this PC never had");
+        return false;
+    }
+    return true;
+}
+
 void game_disp::put_question(int topic)
 {
     const int a = m_session.m_active_slot;
@@ -602,8 +610,10 @@ void game_disp::question_step_received(int model_nmb, bool computer, bool topic_
     const int slot = slot_of_model_nmb(model_nmb);
     if (slot < 0)
         return;
-    if (m_game_on && (m_step_open || round_over() || m_vote_open)) {
-        fall_behind(m_step_open ? "a step while the step before had no verdict" : "a step of a round this PC does not play");
+    if (!m_game_on || m_step_open || round_over() || m_vote_open) {
+        fall_behind(!m_game_on    ? "a step of a game whose start this PC never had"
+                    : m_step_open ? "a step while the step before had no verdict"
+                                  : "a step of a round this PC does not play");
         return;
     }
     m_step_open = true;
@@ -750,6 +760,7 @@ void game_disp::reset_after_game()
     m_vote_open = 0;
     m_vote_started = false;
     m_step_open = false;
+    m_last_verdict = verdict_s{};
     m_behind = false;
     m_game_on = false;
     m_change_refusal_logged = false;

@@ -24,8 +24,9 @@ constexpr int LAST_CHANGE_CODE = 11;
 constexpr int MAX_MENU_ITEMS = 6;
 constexpr double NEXT_ROUND_DELAY = 8.0;
 constexpr float MAX_ROUND_TIME = 3600.0f;
-// The game's answer state once its step has a verdict.
-constexpr int32_t ANSWER_JUDGED = 4;
+// The game's answer state while its step waits for a human's answer, or for a computer player's.
+constexpr int32_t ANSWER_AWAITED = 0;
+constexpr int32_t ANSWER_PLAYED = 1;
 // The studio's camera operators that set the lens of a question's view.
 constexpr const char *CHOOSER_LENS = "chooser_lens";
 constexpr const char *STUDIO_LENS = "studio_lens";
@@ -239,8 +240,8 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
         return refuse(NP_QUESTION, "model number of no seat in the game", from);
     // A copy of the step this PC shows already and has no verdict for is not shown again, nor
     // counted (the repeat filter drops copies that follow at once; this holds for any other).
-    if (m_status == NET_STATUS_CLIENT && session.m_answer_state != ANSWER_JUDGED &&
-        std::memcmp(buffer, &m_last_step, sizeof m_last_step) == 0)
+    const bool awaited = session.m_answer_state == ANSWER_AWAITED || session.m_answer_state == ANSWER_PLAYED;
+    if (m_status == NET_STATUS_CLIENT && awaited && std::memcmp(buffer, &m_last_step, sizeof m_last_step) == 0)
         return true;
     std::memcpy(&m_last_step, buffer, sizeof m_last_step);
     char *menu = buffer + offsetof(np_question, menu);

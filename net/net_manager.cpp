@@ -147,6 +147,8 @@ void net_manager::set_net_status(int status, const char *name)
     m_client_count = 0;
     m_announce_stop = 0;
     m_joins_closed = false;
+    // A step of another session is nobody's copy.
+    m_last_step = np_question{};
     if (session && !keep) {
         try {
             m_socket.reset(new winsocket_c(WINSOCK_UDP, nullptr, NET_PORT));

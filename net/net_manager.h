@@ -79,8 +79,8 @@
 //     leaving slot goes to all as type 11 and a next-round timer of 8 s starts.
 // On a client, a type 9 equal in bytes to the last one taken, while the game waits for the
 // answer to it (get_session_info: answer state 0 for a human's, 1 for a computer player's), is
-// a copy: nothing follows. A verdict heard while the game has its step judged already (answer
-// state 4) is one heard again: the game takes nothing from it.
+// a copy: nothing follows. (The game itself takes the verdict it took last, heard again, as
+// nothing.)
 // Slots, model numbers, items (0..7), votes (0..7, so no vote against "nobody" counts),
 // rounds (1..8), change codes (0..11), item counts (0..6), random numbers (0..3), question times
 // (finite) and round times (above 0, at most 3600 s) out of range drop the packet. Delayed messages and timers made here are children

@@ -567,11 +567,16 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
         const char *what;
         std::function<void()> heard;
         bool stays;
+        // Whether round 2's start came before.
+        bool started = true;
     };
     const case_s cases[] = {
         {"nothing missed",
          [&] {
              send_question(1, true, 4, true);
+             send_answered(0, true, 1);
+             // Its verdict heard again, after a keep-alive.
+             serve(0.5);
              send_answered(0, true, 1);
              send_question(3, true, 4, false);
              send_answered(1, false, 3);
@@ -582,6 +587,14 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
          true},
         {"a verdict: the next step", [&] { send_question(1, true, 4, true); send_question(3, true, 4, false); }, false},
         {"a step: its verdict", [&] { send_answered(0, true, 1); }, false},
+        {"a step after a verdict: its verdict",
+         [&] {
+             send_question(1, true, 4, true);
+             send_answered(0, true, 1);
+             send_answered(1, false, 3);
+         },
+         false},
+        {"round 1's start: its first step", [&] { send_question(1, true, 4, true); }, false, false},
         {"a verdict and the next step: a verdict for another player",
          [&] {
              send_question(1, true, 4, true);
@@ -609,10 +622,12 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
     listener->m_names.push_back("set_text");
     for (const case_s &c : cases) {
         SCOPED_TRACE(c.what);
-        // Each case in a game of its own, round 2.
+        // Each case in a game of its own, round 2 (round 1 when its start was missed).
         ASSERT_NO_FATAL_FAILURE(no_game_on());
-        round_starts(2);
-        ASSERT_TRUE(disp->game_on());
+        if (c.started) {
+            round_starts(2);
+            ASSERT_TRUE(disp->game_on());
+        }
         listener->take();
         c.heard();
         serve(0.5);
