@@ -851,14 +851,11 @@ TEST_F(studio_shots, every_camera_move_opens_clear_of_the_figures)
 
 TEST_F(studio_shots, the_winners_close_up_keeps_his_face_and_the_shows_name_clear_of_the_windows_over_it)
 {
-    const std::vector<locationgen::screen_panel> &all = locationgen::screen_panels();
-    std::vector<locationgen::screen_panel> table, windows;
-    for (const locationgen::screen_panel &p : all) {
-        if (std::string(p.screen) == "screen_hiscore")
-            table.push_back(p);
+    // The hiscore table, then the survey that follows it, over the same close-up.
+    std::vector<locationgen::screen_panel> windows;
+    for (const locationgen::screen_panel &p : locationgen::screen_panels())
         if (std::string(p.screen) == "screen_hiscore" || std::string(p.screen) == "screen_survey")
             windows.push_back(p);
-    }
     ASSERT_EQ(2u, windows.size());
     for (int winner = 0; winner < 2; ++winner) {
         SCOPED_TRACE("player" + std::to_string(winner));
@@ -886,7 +883,7 @@ TEST_F(studio_shots, the_winners_close_up_keeps_his_face_and_the_shows_name_clea
             }
         EXPECT_TRUE(name.inside(0, 0, 1024, 768)) << "the show's name cropped: from (" << name.left << ", " << name.top
                                                   << ") to (" << name.right << ", " << name.bottom << ")";
-        EXPECT_TRUE(clear_of(name, table, panel)) << "the show's name under " << panel;
+        EXPECT_TRUE(clear_of(name, windows, panel)) << "the show's name under " << panel;
         for (size_t k = 0; k < feet.size(); ++k)
             EXPECT_FALSE(figure_body(view, fov, feet[k]).overlaps(name)) << "player" << k << " before the show's name";
     }

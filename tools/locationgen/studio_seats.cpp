@@ -605,12 +605,13 @@ picture_box show_name(const view &v)
 }
 
 // The winner's close-up: his face beside the windows the game opens over it, his face turned to
-// the camera, the show's name whole above the hiscore table and clear of every figure.
+// the camera, the show's name whole above the hiscore table and the survey that follows it, and
+// clear of every figure.
 view winner_view(int seat, const point &eyes, double facing)
 {
-    const std::vector<screen_panel> windows = panels_of("screen_hiscore"), form = panels_of("screen_survey");
-    std::vector<screen_panel> over_face = windows;
-    over_face.insert(over_face.end(), form.begin(), form.end());
+    std::vector<screen_panel> windows = panels_of("screen_hiscore");
+    const std::vector<screen_panel> form = panels_of("screen_survey");
+    windows.insert(windows.end(), form.begin(), form.end());
     view best = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 1.6, 0.0), eyes);
     double best_cost = 1e9;
     // Near enough for a close-up, far enough for his face to fit beside the windows.
@@ -625,7 +626,7 @@ view winner_view(int seat, const point &eyes, double facing)
                             continue;
                         const view v = aimed(looking(at, eyes), {beside(eyes, 0, 0, -0.2), beside(eyes, 0, 0, 0.25)}, face_x, face_y);
                         const picture_box face = head(v, seat), name = show_name(v);
-                        if (!in_frame(face, FRAME_MARGIN) || !clear_of_panels(face, over_face) || !in_frame(name, FRAME_MARGIN) ||
+                        if (!in_frame(face, FRAME_MARGIN) || !clear_of_panels(face, windows) || !in_frame(name, FRAME_MARGIN) ||
                             !clear_of_panels(name, windows))
                             continue;
                         bool clear = true;
@@ -656,7 +657,7 @@ const std::vector<screen_panel> &screen_panels()
         {"screen_vote", "the card", 624, 40, 380, 600},
         {"screen_vote", "the prompt", 8, 8, 608, 56},
         {"screen_hiscore", "the table", 212, 144, 600, 480},
-        {"screen_survey", "the form", 212, 80, 600, 560},
+        {"screen_survey", "the form", 212, 144, 600, 480},
     };
     return panels;
 }
