@@ -502,79 +502,94 @@ float off_view(const placement &camera, const vec3 &p)
     return std::acos(std::clamp(dot(ahead, d) / d.length(), -1.0f, 1.0f));
 }
 
+// At 50, 9 and 5 frames a second (the slowest the game keeps its moments' times at): the trap
+// closes over his head within a beat of its going under, and the camera cuts to those who stay
+// within a beat of the trap's closing, whatever the frame rate.
 TEST_F(game_locations, a_player_sinks_with_his_whole_podium_through_a_trap_watched_and_then_the_camera_turns_to_those_who_stay)
 {
-    constexpr float HEAD = 2.3f, DEGREE = ENGINE_PI / 180.0f;
+    constexpr float HEAD = 2.3f, DEGREE = ENGINE_PI / 180.0f, BEAT = 0.5f;
     for (int slot = 0; slot < 8; ++slot)
         game->seats.push_back({slot, true});
-    open(MSG_VAR(load_location), "studio");
-    ASSERT_EQ(std::vector<std::string>{}, missing({"trap5"})) << "the trap that opens under his podium";
-    EXPECT_FALSE(shown("trap5")) << "closed until he leaves";
-    const vec3 seat = entity<locator_c>("pillar5")->get_placement().position;
-    for (const char *id : {"pillar5", "player5", "lamp_white5", "lamp_green5", "lamp_red5", "trap5"})
-        figure(id)->journal.clear();
+    for (const float frame : {0.02f, 0.11f, 0.2f}) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        if (location)
+            reload(MSG_VAR(load_location), "studio");
+        else
+            open(MSG_VAR(load_location), "studio");
+        ASSERT_EQ(std::vector<std::string>{}, missing({"trap5"})) << "the trap that opens under his podium";
+        EXPECT_FALSE(shown("trap5")) << "closed until he leaves";
+        const vec3 seat = entity<locator_c>("pillar5")->get_placement().position;
+        for (const char *id : {"pillar5", "player5", "lamp_white5", "lamp_green5", "lamp_red5", "trap5"})
+            figure(id)->journal.clear();
 
-    send(MSG_VAR(activate), "pillar5_slideout_go", 1);
-    auto z = [&](const char *id) { return entity<locator_c>(id)->get_placement().position.z; };
-    // Sampled through the 8 seconds before the game goes on to the next round.
-    float sink_start = -1.0f, head_under = -1.0f, trap_open = -1.0f, trap_closed = -1.0f, on_empty_floor = 0.0f;
-    float watched_from = -1.0f, watched_until = -1.0f;
-    std::string apart;
-    for (float t = 0.02f; t < 8.0f; t += 0.02f) {
-        run(0.02f);
-        const float podium = z("pillar5");
-        if (sink_start < 0.0f && podium < 0.0f)
-            sink_start = t;
-        if (apart.empty())
-            apart = standing_apart(entity("player5"), entity("pillar5"));
-        for (const char *lamp : {"lamp_white5", "lamp_green5", "lamp_red5"})
-            if (apart.empty() && std::fabs(z(lamp) - podium) > 0.001f)
-                apart = std::string(lamp) + " apart from its podium at " + std::to_string(t);
-        const float head = z("player5") + HEAD;
-        if (head_under < 0.0f && head < 0.0f)
-            head_under = t;
-        if (shown("trap5") && trap_open < 0.0f)
-            trap_open = t;
-        if (!shown("trap5") && trap_open >= 0.0f && trap_closed < 0.0f)
-            trap_closed = t;
-        // The camera on him: his head and the trap in view while he goes down.
-        const placement &camera = entity<locator_c>("camera")->get_placement();
-        const bool on_him = off_view(camera, seat) < 30.0f * DEGREE &&
-                            (head < 0.0f || off_view(camera, seat + vec3{0, 0, head}) < 30.0f * DEGREE);
-        if (sink_start >= 0.0f && head_under < 0.0f) {
-            if (on_him && watched_from < 0.0f)
-                watched_from = t;
-            if (on_him)
-                watched_until = t;
+        send(MSG_VAR(activate), "pillar5_slideout_go", 1);
+        auto z = [&](const char *id) { return entity<locator_c>(id)->get_placement().position.z; };
+        // Sampled frame by frame through the 8 seconds before the game goes on to the next round.
+        float sink_start = -1.0f, head_under = -1.0f, trap_open = -1.0f, trap_closed = -1.0f, cut = -1.0f, on_empty_floor = 0.0f;
+        float watched_from = -1.0f, watched_until = -1.0f;
+        std::string apart;
+        for (float t = frame; t < 8.0f; t += frame) {
+            run(frame, frame);
+            const float podium = z("pillar5");
+            if (sink_start < 0.0f && podium < 0.0f)
+                sink_start = t;
+            if (apart.empty())
+                apart = standing_apart(entity("player5"), entity("pillar5"));
+            for (const char *lamp : {"lamp_white5", "lamp_green5", "lamp_red5"})
+                if (apart.empty() && std::fabs(z(lamp) - podium) > 0.001f)
+                    apart = std::string(lamp) + " apart from its podium at " + std::to_string(t);
+            const float head = z("player5") + HEAD;
+            if (head_under < 0.0f && head < 0.0f)
+                head_under = t;
+            if (shown("trap5") && trap_open < 0.0f)
+                trap_open = t;
+            if (!shown("trap5") && trap_open >= 0.0f && trap_closed < 0.0f)
+                trap_closed = t;
+            // The camera on him: his head and the trap in view while he goes down.
+            const placement &camera = entity<locator_c>("camera")->get_placement();
+            const bool on_him = off_view(camera, seat) < 30.0f * DEGREE &&
+                                (head < 0.0f || off_view(camera, seat + vec3{0, 0, head}) < 30.0f * DEGREE);
+            if (sink_start >= 0.0f && head_under < 0.0f) {
+                if (on_him && watched_from < 0.0f)
+                    watched_from = t;
+                if (on_him)
+                    watched_until = t;
+            }
+            if (head_under >= 0.0f && off_view(camera, seat) < 30.0f * DEGREE)
+                on_empty_floor += frame;
+            else if (head_under >= 0.0f && cut < 0.0f)
+                cut = t;
         }
-        if (head_under >= 0.0f && off_view(camera, seat) < 30.0f * DEGREE)
-            on_empty_floor += 0.02f;
+        EXPECT_EQ("", apart) << "figure, podium and its lamp panels go down together";
+        ASSERT_GE(sink_start, 0.0f) << "the podium sinks";
+        ASSERT_GE(head_under, 0.0f) << "until the figure's head is below the floor";
+        EXPECT_LT(head_under, 5.0f);
+        EXPECT_LT(z("pillar5") + locationgen::PODIUM_TOP + HEAD, 0.0f) << "and stays there";
+        EXPECT_GE(trap_open, 0.0f);
+        EXPECT_LE(trap_open, sink_start) << "the trap opens before the podium goes down into it";
+        EXPECT_GT(trap_closed, head_under) << "and closes over his head";
+        EXPECT_LE(trap_closed, head_under + BEAT + frame) << "as soon as it is under";
+        EXPECT_LE(watched_from, sink_start + frame + 0.05f) << "the camera is on him as he starts down";
+        EXPECT_GE(watched_until, head_under - frame - 0.05f) << "and follows him until he is gone";
+        ASSERT_GE(cut, 0.0f) << "then it leaves the empty place";
+        EXPECT_GE(cut, trap_closed) << "once the trap has closed";
+        EXPECT_LE(cut, trap_closed + BEAT + frame) << "and within a beat of it";
+        EXPECT_LE(on_empty_floor, 2.0f * BEAT + 2.0f * frame) << "the empty place holds the picture so long";
+        // At the end it looks at those who stay: a staying figure near the middle of the view.
+        const placement &camera = entity<locator_c>("camera")->get_placement();
+        float nearest = 1e9f;
+        for (int i = 0; i < 8; ++i)
+            if (i != 5)
+                nearest = std::min(nearest, off_view(camera, entity<locator_c>(("player" + std::to_string(i)).c_str())
+                                                                   ->get_placement()
+                                                                   .position +
+                                                               vec3{0, 0, 1.5f}));
+        EXPECT_LT(nearest, 20.0f * DEGREE);
+        // The podium is drawn opaque throughout, never faded or hidden.
+        for (const char *id : {"pillar5", "player5"})
+            for (const std::string &entry : figure(id)->journal)
+                EXPECT_TRUE(entry.rfind("alpha:", 0) != 0 && entry != "show:0") << id << " " << entry;
     }
-    EXPECT_EQ("", apart) << "figure, podium and its lamp panels go down together";
-    ASSERT_GE(sink_start, 0.0f) << "the podium sinks";
-    ASSERT_GE(head_under, 0.0f) << "until the figure's head is below the floor";
-    EXPECT_LT(head_under, 5.0f);
-    EXPECT_LT(z("pillar5") + locationgen::PODIUM_TOP + HEAD, 0.0f) << "and stays there";
-    EXPECT_GE(trap_open, 0.0f);
-    EXPECT_LE(trap_open, sink_start) << "the trap opens before the podium goes down into it";
-    EXPECT_GT(trap_closed, head_under) << "and closes over his head";
-    EXPECT_LE(watched_from, sink_start + 0.05f) << "the camera is on him as he starts down";
-    EXPECT_GE(watched_until, head_under - 0.05f) << "and follows him until he is gone";
-    EXPECT_LT(on_empty_floor, 2.0f) << "then it leaves the empty place";
-    // At the end it looks at those who stay: a staying figure near the middle of the view.
-    const placement &camera = entity<locator_c>("camera")->get_placement();
-    float nearest = 1e9f;
-    for (int i = 0; i < 8; ++i)
-        if (i != 5)
-            nearest = std::min(nearest, off_view(camera, entity<locator_c>(("player" + std::to_string(i)).c_str())
-                                                               ->get_placement()
-                                                               .position +
-                                                           vec3{0, 0, 1.5f}));
-    EXPECT_LT(nearest, 20.0f * DEGREE);
-    // The podium is drawn opaque throughout, never faded or hidden.
-    for (const char *id : {"pillar5", "player5"})
-        for (const std::string &entry : figure(id)->journal)
-            EXPECT_TRUE(entry.rfind("alpha:", 0) != 0 && entry != "show:0") << id << " " << entry;
 }
 
 // ---- the shots as a player sees them ----

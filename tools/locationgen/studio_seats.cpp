@@ -24,6 +24,12 @@ constexpr double CLOSE_UP_DROP = 0.45;
 constexpr double EXIT_SINK_DELAY = 0.9;
 constexpr double EXIT_SINK_TIME = 3.0;
 constexpr double EXIT_SINK_DEPTH = 3.4;
+// The trap fades in and out over this time; it starts to close this long after the head has gone
+// below the floor, and the camera cuts to those who stay this long after it has closed, so that
+// the empty place holds the picture for no more than a beat.
+constexpr double TRAP_FADE = 0.4;
+constexpr double TRAP_CLOSE_AFTER = 0.05;
+constexpr double EXIT_CUT_AFTER = 0.1;
 
 struct point {
     double x, y, z;
@@ -328,13 +334,29 @@ void sparks(std::string &out, const std::string &id, const point &at, const char
            id.c_str(), vec(at).c_str(), count, colours, rise, rise > 0 ? 3.0 : 1.0);
 }
 
+// When the top of the sinking figure's head goes below the floor, in seconds after the exit's
+// go: the podium and figure sink on the interpolating mover's curve, eased at both ends
+// (3u^2 - 2u^3 of the depth after the share u of the sink's time).
+double head_under_floor()
+{
+    const double share = (PODIUM_TOP + FIGURE_TALL) / EXIT_SINK_DEPTH;
+    double low = 0.0, high = 1.0;
+    for (int i = 0; i < 40; ++i) {
+        const double u = (low + high) / 2.0;
+        (u * u * (3.0 - 2.0 * u) < share ? low : high) = u;
+    }
+    return EXIT_SINK_DELAY + high * EXIT_SINK_TIME;
+}
+
 // A round's exit of seat `seat`, "pillar<i>_slideout_go". The trap under the podium opens (a
 // dark shaft with a lit rim, drawn over the floor, so that whatever goes below it is cut off at
 // its rim), the lamp goes out, red sparks fly and the sting plays; after EXIT_SINK_DELAY podium,
-// lamp panels and figure sink together, by one distance in one time, until the figure's head is
-// below the floor; the trap closes. The camera stands before him, a little off his axis, and
-// tilts down with them to the closing trap ("leave_view<i>"); then it cuts to those who stay,
-// seen from behind his empty place over the circle ("stay_view<i>").
+// lamp panels and figure sink together, by one distance in one time, until they are well below
+// the floor; the trap closes as soon as the figure's head has gone under it. The camera stands
+// before him, a little off his axis, and tilts down with them to the closing trap
+// ("leave_view<i>"); as the trap has closed it cuts to those who stay, seen from behind his
+// empty place over the circle ("stay_view<i>"). Relays time it all from the go, on the game's
+// clock, so that each moment keeps its time at any frame rate.
 void leaving(std::string &out, int seat)
 {
     const std::string n = std::to_string(seat);
@@ -342,12 +364,12 @@ void leaving(std::string &out, int seat)
     const double facing = turn + PI;
     const point foot = on_circle(STUDIO_SEAT_RADIUS, turn, 0.0);
     const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
-    const double sink_end = EXIT_SINK_DELAY + EXIT_SINK_TIME;
+    const double trap_close = head_under_floor() + TRAP_CLOSE_AFTER;
 
     model(out, "trap" + n, foot, facing,
           "string model_name = \"models/trap\"; int accept_shadows = 0; float shadow_size = 0; int visible = 0; int lighting = 0;");
-    append(out, "create model_revealer { string id = \"trap%d_show\"; string model_id = \"trap%d\"; float time = 0.4; };\n",
-           seat, seat);
+    append(out, "create model_revealer { string id = \"trap%d_show\"; string model_id = \"trap%d\"; float time = %.2f; };\n",
+           seat, seat, TRAP_FADE);
 
     // His whole figure and podium from the front, then down with them to the trap.
     const view whole = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 4.0, 0.8), beside(foot, 0, 0, 1.4));
@@ -372,8 +394,8 @@ void leaving(std::string &out, int seat)
                EXIT_SINK_TIME);
     }
     relay(out, "sink" + n, EXIT_SINK_DELAY, movers);
-    relay(out, "trap" + n + "_close", sink_end, {{"trap" + n + "_show", 0}});
-    relay(out, "stay" + n, sink_end + 0.5, {{"stay_view" + n, 1}});
+    relay(out, "trap" + n + "_close", trap_close, {{"trap" + n + "_show", 0}});
+    relay(out, "stay" + n, trap_close + TRAP_FADE + EXIT_CUT_AFTER, {{"stay_view" + n, 1}});
 }
 
 // ---- the shots ----
