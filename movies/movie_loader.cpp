@@ -1,5 +1,6 @@
 #include "movies/movie_loader.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -23,7 +24,7 @@ void add_text(attribute_list_c &list, const char *name, const char *text)
 
 movie_loader_c::movie_loader_c(abstract_c *parent, const attribute_list_c *attributes)
     : abstract_c(parent, attributes), m_d3d(get_d3d_service(this)), m_next_serial(0), m_running(false),
-      m_waiting_pause(false), m_waiting_gesture(false), m_pause_left(0.0f)
+      m_waiting_pause(false), m_waiting_gesture(false), m_pause_left(0.0f), m_time_over(0.0f)
 {
     m_all_models = read_player_models(this, "Warning: No players for movie loader specified!\n");
 }
@@ -132,6 +133,12 @@ void movie_loader_c::send_self_finish(const char *step_name)
     message(MSG_VAR(location_feedback), 0, this, MSG_ARG(step_name), MSG_ARG("finish"), MSG_ARG(0), MSG_ARGS_END);
 }
 
+void movie_loader_c::end_pause(float time_over)
+{
+    m_time_over = time_over;
+    send_self_finish(DELAY_STEP);
+}
+
 void movie_loader_c::add_to_sequence(const char *name, const value_c &value)
 {
     // The value is read first, so that a wrong type changes nothing.
@@ -166,8 +173,20 @@ void movie_loader_c::start_step()
     if (const float *seconds = std::get_if<float>(&step.parameter)) {
         m_waiting_pause = true;
         m_pause_left = *seconds;
+        // The tick that ended the step before has time left over for this pause: one it uses up
+        // ends in that tick too, so that a run of pauses takes its own time at any frame rate
+        // rather than a frame each. A pause of no time (or not a number) waits for a tick.
+        if (m_time_over < 0.0f && *seconds > 0.0f) {
+            m_pause_left += m_time_over;
+            if (!(m_pause_left > 0.0f))
+                end_pause(m_pause_left);
+        }
         return;
     }
+    // A step of its own time (an entity's) starts from this tick; a message step ends at once
+    // and hands the time on.
+    if (!std::holds_alternative<object_pointer_c>(step.parameter))
+        m_time_over = 0.0f;
     if (const object_pointer_c *target = std::get_if<object_pointer_c>(&step.parameter)) {
         // A target that died while the step waited is skipped.
         if (abstract_c *object = target->get())
@@ -219,11 +238,16 @@ int movie_loader_c::handle_message(const msg_c *message, abstract_c *sender)
 {
     if (*message == MSG_VAR(tick)) {
         if (m_running && m_waiting_pause) {
-            if (m_pause_left > 0.0f)
+            float over = 0.0f;
+            if (m_pause_left > 0.0f) {
                 m_pause_left -= msg_arg(1)->get_float();
+                if (std::isfinite(m_pause_left))
+                    over = std::fmin(m_pause_left, 0.0f);
+            }
             // Written so that a pause that is not a number ends as well.
             if (!(m_pause_left > 0.0f))
-                send_self_finish(DELAY_STEP);
+                end_pause(over);
+            m_time_over = 0.0f;
         }
         return 0;
     }

@@ -5,7 +5,9 @@
 // only child and plays sequences of steps in it. The game drives it by messages; texts may come
 // as PCHAR, CONST_PCHAR or STRING. Messages taken (arguments in order; answer):
 //   tick (FLOAT time, FLOAT frame time): a running pause counts down by the frame time and ends
-//       in the tick that takes it to 0 or below; 0.
+//       in the tick that takes it to 0 or below; what that tick has left beyond it goes to the
+//       pauses that follow (message steps between them end at once), which end in the same tick
+//       when it covers them, so that a sequence keeps its time however long the frames; 0.
 //   render: texture stage 0 modulates by the diffuse colour; the debug primitives are drawn
 //       and cleared; 0.
 //   load_command_location (name): the location with every listed player model; 0.
@@ -99,6 +101,8 @@ private:
     void start_step();
     void stop_sequence();
     void send_self_finish(const char *step_name);
+    // Ends the current pause; `time_over` (0 or less) is what the tick had beyond it.
+    void end_pause(float time_over);
 
     std::vector<location_player> m_all_models;
     std::vector<location_player> m_selected_models;
@@ -112,4 +116,7 @@ private:
     bool m_waiting_pause;
     bool m_waiting_gesture;
     float m_pause_left;
+    // Within a tick that ended a pause: the part of the tick's frame time the pause did not use
+    // (0 or less), which the pauses that follow in the same tick use first.
+    float m_time_over;
 };

@@ -307,6 +307,38 @@ TEST_F(sequence, a_pause_ends_in_the_tick_that_uses_it_up)
     }
 }
 
+// A slow PC's frames are long: the pauses a frame holds end in it, and each step comes in the
+// first frame at or after its time (or the one after), not a frame per pause later.
+TEST_F(sequence, a_run_of_pauses_and_messages_keeps_its_time_at_any_frame_rate)
+{
+    make_loader(0);
+    for (const float frame : {0.02f, 0.11f, 0.25f}) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        journal().entries.clear();
+        const int before = game->finished;
+        send(MSG_VAR(add_to_sequence), "animation_delay", 0.3f);
+        add_message_step(new delayed_stub_c(game, "a"));
+        send(MSG_VAR(add_to_sequence), "animation_delay", 0.2f);
+        add_message_step(new delayed_stub_c(game, "b"));
+        add_message_step(new delayed_stub_c(game, "c"));
+        const float start = journal().now;
+        send(MSG_VAR(activate_sequence));
+        run(2.0f, frame);
+        EXPECT_EQ(before + 1, game->finished);
+        // Each step framed by pauses of 0.1 s.
+        const std::vector<std::pair<std::string, float>> due = {
+            {"message:a", 0.6f}, {"message:b", 1.2f}, {"message:c", 1.4f}, {"sequence_finished", 1.5f}};
+        const auto events = timeline();
+        ASSERT_EQ(due.size(), events.size());
+        for (size_t i = 0; i < due.size(); ++i) {
+            EXPECT_EQ(due[i].first, events[i].first);
+            EXPECT_GE(events[i].second - start, due[i].second - 0.001f) << events[i].first;
+            // (A frame later at most where the frames' float sums fall a hair short of a pause.)
+            EXPECT_LE(events[i].second - start, due[i].second + frame + 0.001f) << events[i].first;
+        }
+    }
+}
+
 TEST_F(sequence, a_queue_of_sixty_steps_refuses_what_does_not_fit)
 {
     load_studio();
