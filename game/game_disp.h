@@ -181,8 +181,6 @@ public:
     enum step_kind_e : int32_t { STEP_NONE = 0, STEP_QUESTION, STEP_TOPIC_CHOICE, STEP_OPPONENT_CHOICE };
     step_kind_e step_kind() const { return m_step_kind; }
     int step() const { return m_step; }
-    // The step of the game: its round and its number in the round (step_serial / 1000, % 1000).
-    int32_t step_serial() const { return m_session.m_round * 1000 + m_step; }
     // The next slot after `slot` in the game, upward and wrapping from 7 to 0; -1 for none.
     int next_in_turn(int slot) const;
     // A game runs from its start until it ends: no human seat waits to be made ready.
@@ -299,13 +297,6 @@ protected:
     void server_lost();
     // The main menu's hint line: the connection to the server is lost.
     void show_connection_lost();
-    // Server: this PC serves a session with clients.
-    bool serving_clients() const;
-    // Server (answer_overdue: INT step_serial, INT address; vote_overdue: INT round, INT unused; 1): a
-    // client's human who has not answered the step, or voted, CLIENT_ANSWER_LIMIT after it was
-    // put is lost with his PC (drop_client): the seats become computer players and the game goes
-    // on.
-    void client_overdue(int32_t address, const char *what);
     // A player has left in the current round: the round is over and only the next one's start
     // may follow.
     bool round_over() const;

@@ -211,15 +211,6 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         show_connection_lost();
         return true;
     }
-    if (*message == MSG_VAR(answer_overdue)) {
-        const int a = m_session.m_active_slot;
-        // The step's number starts anew each round: a limit set in an earlier round names the
-        // round too, or it would drop a client whose human is at the same step of a later one.
-        if (msg_arg(0)->get_int() == step_serial() && m_session.m_answer_state == 0 && slot_valid(a) && seat(a).m_is_man &&
-            seat(a).m_owner_address == msg_arg(1)->get_int() && game_running())
-            client_overdue(msg_arg(1)->get_int(), "answer");
-        return true;
-    }
     if (*message == MSG_VAR(question_answered)) {
         for (unsigned i = 0; i < 4; ++i)
             if (!msg_arg_is(i, value_c::INT))
@@ -491,24 +482,6 @@ void game_disp::send_step(const np_question &packet, bool human, int32_t right_a
     m_session.m_answer_state = human ? 0 : 1;
     m_session.m_right_answer = human ? right_answer : 0;
     send_session_message(&packet);
-    const int a = m_session.m_active_slot;
-    if (human && serving_clients() && seat(a).m_owner_address != own_short_address())
-        new client_limit_timer_c(this, MSG_VAR(answer_overdue), step_serial(), seat(a).m_owner_address);
-}
-
-bool game_disp::serving_clients() const
-{
-    const net_manager *manager = get_net_manager();
-    return manager && manager->status() == NET_STATUS_SERVER && manager->client_count() > 0;
-}
-
-void game_disp::client_overdue(int32_t address, const char *what)
-{
-    if (net_manager *manager = get_net_manager()) {
-        char why[96];
-        std::snprintf(why, sizeof why, "no %s from its player for %.0f s", what, CLIENT_ANSWER_LIMIT);
-        manager->drop_client((uint32_t)address, why);
-    }
 }
 
 bool game_disp::round_over() const

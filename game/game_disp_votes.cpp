@@ -98,8 +98,6 @@ void game_disp::send_vote_start()
 {
     const np_scene_command vote = vote_start_packet();
     send_session_message(&vote);
-    if (serving_clients())
-        new client_limit_timer_c(this, MSG_VAR(vote_overdue), m_session.m_round, 0);
 }
 
 void game_disp::end_vote_when_all_voted()
@@ -182,15 +180,6 @@ int game_disp::handle_vote_message(const msg_c *message)
         // voter chooses again, or his vote could never be cast.
         if (target < 0 && m_vote_open)
             create_vote_manager();
-        return 1;
-    }
-    if (*message == MSG_VAR(vote_overdue)) {
-        // Every client whose human in the game has not voted yet is lost.
-        if (m_vote_open && msg_arg(0)->get_int() == m_session.m_round && game_running())
-            for (int slot = 0; slot < MAX_PLAYERS; ++slot)
-                if (seat(slot).m_in_game && seat(slot).m_is_man == 1 && seat(slot).m_vote_target == -1 &&
-                    seat(slot).m_owner_address != own_short_address())
-                    client_overdue(seat(slot).m_owner_address, "vote");
         return 1;
     }
     if (*message == MSG_VAR(vote_target_selected)) {

@@ -4,7 +4,6 @@
 
 #include "net/net_manager.h"
 #include "net/net_packets.h"
-#include "platform/sys/systime.h"
 
 void send_answer_packet(abstract_c *sender, int32_t item)
 {
@@ -28,7 +27,7 @@ int game_timer_c::handle_message(const msg_c *message, abstract_c *)
 {
     if (!(*message == MSG_VAR(tick)) || !msg_arg_is(0, value_c::FLOAT))
         return 0;
-    const double now = clock(msg_arg(0)->get_float());
+    const double now = msg_arg(0)->get_float();
     if (m_start < 0.0) {
         m_start = now;
         return 0;
@@ -69,8 +68,6 @@ void send_question_timer_c::on_expire()
     root()->message(MSG_VAR(send_question), 0, this, MSG_ARGS_END);
     shutdown_tree();
 }
-
-double client_limit_timer_c::clock(double) const { return real_seconds(); }
 
 void message_timer_c::on_expire()
 {

@@ -42,11 +42,6 @@ void send_answer_packet(abstract_c *sender, int32_t item);
 // code 1 and 0 when a user ended it in the exit window.
 np_game_stopped game_stop_packet(int32_t code, int32_t value);
 
-// A server waits this long (a round's whole clock) for a client's human to answer a step or to
-// vote; then it takes that client for a lost PC. A client that missed what the server waits for
-// (every copy of it lost) and could not tell, or one that hangs, would else hold the game for ever.
-constexpr double CLIENT_ANSWER_LIMIT = 180.0;
-
 class game_timer_c : public abstract_c
 {
 public:
@@ -58,9 +53,6 @@ public:
     double period() const { return m_period; }
 
 protected:
-    // The clock the period runs on: the game's, as the tick gives it.
-    virtual double clock(double tick_time) const { return tick_time; }
-
     double m_start;
     double m_period;
 };
@@ -107,21 +99,6 @@ private:
     msg_c m_message;
     int32_t m_first;
     int32_t m_second;
-};
-
-// Asks its parent once, CLIENT_ANSWER_LIMIT of real time later, whether what it waits for of a
-// client has come. Real time: whether a PC is gone must not depend on how fast the programs
-// run (a loaded machine, a test clock), as with a peer's silence.
-class client_limit_timer_c : public message_timer_c
-{
-public:
-    client_limit_timer_c(abstract_c *parent, const msg_c &message, int32_t first, int32_t second)
-        : message_timer_c(parent, CLIENT_ANSWER_LIMIT, message, first, second)
-    {
-    }
-
-protected:
-    double clock(double tick_time) const override;
 };
 
 class question_after_sequence_c : public abstract_c

@@ -54,6 +54,14 @@ bool net_manager::speaks_for(int32_t address, const SOCKADDR_IN &from) const
     return is_local(from) || (uint32_t)address == from.sin_addr.s_addr;
 }
 
+net_host_entry *net_manager::client_at(uint32_t address)
+{
+    for (int i = 0; i < m_client_count; ++i)
+        if (m_clients[i].address.sin_addr.s_addr == address)
+            return &m_clients[i];
+    return nullptr;
+}
+
 bool net_manager::is_session_member(const SOCKADDR_IN &from) const
 {
     ENGINE_ASSERT_QUOTING(m_status != NET_STATUS_CLIENT, "m_status != CLIENT");
@@ -190,8 +198,20 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
             player_info_init(voter);
             send(MSG_VAR(get_player_info), (int)p.voter, (void *)&voter);
             const bool own = (uint32_t)voter.m_owner_address == from.sin_addr.s_addr && voter.m_is_man;
+            net_host_entry *client = client_at(from.sin_addr.s_addr);
+            // The vote the seat holds, long after its confirmation went (not a copy): that PC,
+            // which sends a vote again only when it has heard nothing of it for long, lost every
+            // copy of the confirmation. The others have it.
+            if (own && voter.m_vote_target == p.target && client &&
+                m_real_now - client->vote_confirmed_at >= NET_REQUEST_AGAIN / 2) {
+                send_with_copies(&confirmed, *client);
+                client->vote_confirmed_at = m_real_now;
+                return true;
+            }
             if (!own || voter.m_vote_target != -1)
                 return dropped(h.type, "a vote for a seat the sender does not play, or a second one");
+            if (client)
+                client->vote_confirmed_at = m_real_now;
         }
         send_session_message(&confirmed);
         uint8_t all_voted = 0;

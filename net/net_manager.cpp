@@ -6,6 +6,7 @@
 #include "net/net_clock.h"
 #include "platform/sys/systime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,8 +148,9 @@ void net_manager::set_net_status(int status, const char *name)
     m_client_count = 0;
     m_announce_stop = 0;
     m_joins_closed = false;
-    // A step of another session is nobody's copy.
+    // A step of another session is nobody's copy, and its server owes this PC no word.
     m_last_step = np_question{};
+    m_requests.clear();
     if (session && !keep) {
         try {
             m_socket.reset(new winsocket_c(WINSOCK_UDP, nullptr, NET_PORT));
@@ -169,6 +171,7 @@ int net_manager::handle_message(const msg_c *message, abstract_c *)
         net_receive_loop(nullptr);
         age_hosts(m_now);
         drop_lost_peers();
+        request_again();
         report_refusals();
         return 0;
     }
@@ -336,8 +339,10 @@ void net_manager::send_net_message(const void *packet)
     ENGINE_ASSERT(net_packet_length_ok(packet));
     if (m_status == NET_STATUS_CLIENT) {
         // Before a type 5 has named the server there is nobody to send to.
-        if (m_server.address.sin_addr.s_addr != 0)
+        if (m_server.address.sin_addr.s_addr != 0) {
             send_with_copies(packet, m_server);
+            await_word(packet);
+        }
     } else
         net_receive_loop(packet);
 }
@@ -467,6 +472,8 @@ bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
     if (!never_repeat && is_repeat(sender, buffer, size))
         return false;
     remember(sender, buffer, size);
+    if (m_status == NET_STATUS_CLIENT)
+        word_heard(buffer);
     m_last_type = h.type;
     ++m_received[h.type];
     return dispatch(buffer, from);
@@ -558,6 +565,69 @@ void net_manager::note_alive(uint32_t sender, int type)
             }
     } else if (m_status == NET_STATUS_CLIENT && m_server.address.sin_addr.s_addr == sender)
         m_server.last_seen = m_real_now;
+}
+
+namespace
+{
+int32_t type_of(const char *packet)
+{
+    net_packet_header h;
+    std::memcpy(&h, packet, sizeof h);
+    return h.type;
+}
+} // namespace
+
+void net_manager::await_word(const void *packet)
+{
+    static_assert(sizeof(np_answer) == sizeof(np_vote), "one buffer for both");
+    const char *bytes = (const char *)packet;
+    const int32_t type = type_of(bytes);
+    if (type != NP_ANSWER && type != NP_VOTE)
+        return;
+    // A later answer stands for the one before; a voter's later vote for his last.
+    const auto replaced = [&](const request_s &r) {
+        return type_of(r.packet) == type &&
+               (type == NP_ANSWER || std::memcmp(r.packet + offsetof(np_vote, voter), bytes + offsetof(np_vote, voter),
+                                                 sizeof(int32_t)) == 0);
+    };
+    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(), replaced), m_requests.end());
+    request_s r;
+    std::memcpy(r.packet, bytes, sizeof r.packet);
+    r.sent = real_seconds();
+    m_requests.push_back(r);
+}
+
+void net_manager::word_heard(const char *buffer)
+{
+    const int32_t type = type_of(buffer);
+    // Announcements, keep-alives and seats say nothing of how the game goes on.
+    if (type < NP_ROUND_STARTED || type > NP_VOTE_CONFIRMED)
+        return;
+    // Another player's vote confirmed says nothing of this PC's votes; anything else of the game
+    // answers them all or comes after them.
+    const auto answered = [&](const request_s &r) {
+        return type != NP_VOTE_CONFIRMED || type_of(r.packet) != NP_VOTE ||
+               std::memcmp(r.packet + offsetof(np_vote, voter), buffer + offsetof(np_vote_confirmed, voter),
+                           sizeof(int32_t)) == 0;
+    };
+    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(), answered), m_requests.end());
+}
+
+// Its server waits for an answer or vote whose every copy was lost, and the game with it. One
+// that had it has said something since: the verdict or confirmation, or, when those were lost,
+// the next step, the leaving player or the next round within seconds.
+void net_manager::request_again()
+{
+    if (m_status != NET_STATUS_CLIENT || m_server.address.sin_addr.s_addr == 0)
+        return;
+    for (request_s &r : m_requests) {
+        if (m_real_now - r.sent < NET_REQUEST_AGAIN)
+            continue;
+        print_message("LAN %s sent again: nothing heard of it for %.0f s\n",
+                      type_of(r.packet) == NP_VOTE ? "vote" : "answer", NET_REQUEST_AGAIN);
+        send_with_copies(r.packet, m_server);
+        r.sent = m_real_now;
+    }
 }
 
 bool net_manager::waiting_from(uint32_t sender)

@@ -20,7 +20,11 @@
 // takes the first copy when the original was lost. A packet of the type last sent to that peer
 // (types 3 to 6 and keep-alives aside, whatever of them went between) goes after a keep-alive
 // with as many copies as the packet's, so that such a receiver does not drop it as a repeat of
-// the one before.
+// the one before. A client's answer (type 12) or vote (type 14) of which its server then says
+// nothing for NET_REQUEST_AGAIN of real time (no packet of types 7 to 15: neither its verdict or
+// confirmation, another voter's confirmation aside, nor anything newer of the game) lost every
+// copy on the way, and the server waits for it: it goes again with its copies, every
+// NET_REQUEST_AGAIN until the server says something. Nothing else is sent again later.
 //
 // Receiving: each tick takes at most one datagram that is accepted, and drains the refused ones
 // before it in the same tick (at most NET_READS_PER_TICK reads), so that nobody's flood of bad
@@ -76,7 +80,10 @@
 //     late one, or one judged already) is refused;
 //   14 on a server: relayed to all as type 15 (a client's vote only for a human seat of its own
 //     that has not voted yet: get_player_info); when check_all_voted reports all votes, the
-//     leaving slot goes to all as type 11 and a next-round timer of 8 s starts.
+//     leaving slot goes to all as type 11 and a next-round timer of 8 s starts. The vote a seat
+//     holds, again from the client that cast it NET_REQUEST_AGAIN / 2 or more after the last
+//     confirmation of its votes (sent again: it lost every copy of that confirmation), gets its
+//     confirmation again, to that client alone; sooner it is a copy and refused.
 // On a client, a type 9 equal in bytes to the last one taken, while the game waits for the
 // answer to it (get_session_info: answer state 0 for a human's, 1 for a computer player's), is
 // a copy: nothing follows. (The game itself takes the verdict it took last, heard again, as
@@ -111,6 +118,11 @@ constexpr int NET_PACKET_COPIES = 3;
 // A seated client that asks to join again this long after its seat was given, having said
 // nothing since, never had the answer.
 constexpr double NET_JOIN_ANSWER_AGAIN = 1.0;
+// A client's answer or vote of which its server has said nothing this long (neither its verdict
+// or confirmation nor anything newer of the game), every copy of it lost, goes again. Far longer
+// than a server takes to answer and go on (a few seconds), so that one that took it has said
+// something since.
+constexpr double NET_REQUEST_AGAIN = 30.0;
 constexpr double NET_REFUSAL_REPORT_PERIOD = 10.0;
 constexpr int NET_REFUSAL_SENDERS = 64;
 constexpr int NET_MAX_ANNOUNCE_ADDRESSES = 16;
@@ -131,6 +143,8 @@ struct net_host_entry
     // it has sent anything since that only a PC knowing its server sends.
     double seated_at;
     bool seat_heard;
+    // A client's: the real time a vote of its was last confirmed (0 for none).
+    double vote_confirmed_at;
 };
 
 void net_register_creators();
@@ -199,6 +213,11 @@ private:
     bool refuse(int type, const char *why, const SOCKADDR_IN &from);
     void report_refusals();
     void note_alive(uint32_t sender, int type);
+    // Client: an answer or vote to the server waits for word of it; any other packet, nothing.
+    void await_word(const void *packet);
+    // Client: what the server has said of the game settles the answer or vote waiting.
+    void word_heard(const char *buffer);
+    void request_again();
     void answer_join_again(net_host_entry &client);
     void drop_lost_peers();
     // Whether a datagram from the sender that this PC's role takes waits unread.
@@ -215,6 +234,8 @@ private:
     // The game's packets (net_game_packets.cpp). The member test and the server-only types on
     // a client are the assertion "m_status != CLIENT".
     bool is_session_member(const SOCKADDR_IN &from) const;
+    // The client entry of the address; null for none.
+    net_host_entry *client_at(uint32_t address);
     bool is_local(const SOCKADDR_IN &from) const;
     bool speaks_for(int32_t address, const SOCKADDR_IN &from) const;
     bool handle_game_packet(char *buffer, const SOCKADDR_IN &from);
@@ -262,6 +283,15 @@ private:
     refusal_s m_other_refusals;
     // Client: the last step (type 9) taken, until anything but the next step comes.
     np_question m_last_step{};
+    // Client: the answers and votes sent of which the server has said nothing yet: the last
+    // answer, and the last vote of each voter (types 12 and 14 are alike in size), each with the
+    // real time it last went.
+    struct request_s
+    {
+        char packet[sizeof(np_answer)];
+        double sent;
+    };
+    std::vector<request_s> m_requests;
 };
 
 // Each finds the manager with get_net_manager (the root's answer; "m_root" without a root).

@@ -632,7 +632,9 @@ TEST_F(receive_loop_test, a_client_speaks_only_for_its_own_pc_and_players)
 
 // A client's vote that its seat holds already, or its answer to a step judged already, heard
 // again (a copy that a keep-alive let through the repeat filter): the server takes nothing from
-// it and answers nothing, to that client or anyone.
+// it and answers nothing, to that client or anyone. The same vote long after its confirmation
+// went was sent again by a client that lost every copy of that confirmation: it goes again, to
+// that client alone.
 TEST_F(receive_loop_test, a_vote_or_an_answer_heard_again_is_refused_and_answered_with_nothing)
 {
     peer_s a(2), b(3);
@@ -649,11 +651,13 @@ TEST_F(receive_loop_test, a_vote_or_an_answer_heard_again_is_refused_and_answere
         bytes_t packet;
         const char *taken;
         const char *again;
+        // What the client hears when it sends it again long after.
+        std::vector<packet_run_s> later;
     } rows[] = {
         {"a vote", vote, "get_player_info(INT:1,PTR) vote_confirmed(PTR) check_all_voted(PTR,PTR)",
-         "get_player_info(INT:1,PTR)"},
+         "get_player_info(INT:1,PTR)", {{two_ints(NP_VOTE_CONFIRMED, 4, 1), 1 + NET_PACKET_COPIES}}},
         {"an answer", answer, "is_he_active_player(PTR,PTR) get_active_model_nmb(PTR) is_answer_right(INT:3,PTR)",
-         "is_he_active_player(PTR,PTR)"},
+         "is_he_active_player(PTR,PTR)", {}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -675,6 +679,26 @@ TEST_F(receive_loop_test, a_vote_or_an_answer_heard_again_is_refused_and_answere
             EXPECT_EQ(a.received(), std::vector<bytes_t>{}) << again;
             EXPECT_EQ(b.received(), std::vector<bytes_t>{}) << again;
         }
+        for (double waited = 0.0; waited < NET_REQUEST_AGAIN / 2; waited += 0.5) {
+            a.send(valid_packet(NP_KEEP_ALIVE));
+            b.send(valid_packet(NP_KEEP_ALIVE));
+            pc->tick(pc->time + 0.5f);
+        }
+        pc->ticks(2);
+        g.take();
+        a.received();
+        b.received();
+        a.send(row.packet);
+        pc->ticks(2);
+        EXPECT_EQ(g.take(), row.again);
+        // Keep-alives aside (they go before a packet of the type sent last).
+        std::vector<bytes_t> said;
+        for (const bytes_t &d : a.received())
+            if (of_type({d}, NP_KEEP_ALIVE).empty())
+                said.push_back(d);
+        EXPECT_EQ(runs_of_type(said, NP_VOTE_CONFIRMED), row.later);
+        EXPECT_EQ(said.size(), row.later.empty() ? 0u : (size_t)row.later[0].count);
+        EXPECT_EQ(b.received(), std::vector<bytes_t>{});
     }
     EXPECT_TRUE(pc->children_of_manager<next_round_timer_c>().empty());
 }

@@ -366,59 +366,26 @@ TEST_F(served_answer_flow_test, a_step_goes_to_the_clients_with_its_copies_at_on
     EXPECT_EQ(steps_for(1), std::vector<packet_run_s>{});
 }
 
-// A client's human who does not answer the step put to him (every copy of it lost, or his PC
-// hangs though it keeps alive) would hold the game for ever: after a round's whole clock this PC
-// takes his PC for lost, a computer player answers for him and the game goes on.
-TEST_F(served_answer_flow_test, a_client_whose_human_does_not_answer_is_lost_after_a_rounds_time)
+// A client's human who is slow or away holds the game while his PC is heard, as this PC's own
+// human and a one-PC game do: five minutes later he is still in the game, nobody answers for
+// him, and his answer, when it comes, is judged and the game goes on.
+TEST_F(served_answer_flow_test, a_clients_human_who_waits_five_minutes_is_still_in_the_game)
 {
     stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
     start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
     ASSERT_TRUE(keep_other_until(
         [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 60.0));
     const int step = disp->step();
-    keep_client(CLIENT_ANSWER_LIMIT - 1.0);
+    keep_client(300.0);
     EXPECT_EQ(manager->client_count(), 1);
+    EXPECT_EQ(+disp->seat(1).m_is_man, 1);
     EXPECT_EQ(disp->step(), step) << "still waiting";
-    keep_client(1.5);
-    EXPECT_EQ(manager->client_count(), 0);
-    EXPECT_EQ(+disp->seat(1).m_is_man, 0);
-    EXPECT_NE(disp->session().m_answer_state, 0) << "answered by the computer player";
+    EXPECT_EQ(disp->session().m_answer_state, 0);
+    const np_answer answer = {{sizeof answer, NP_ANSWER}, disp->session().m_right_answer, OTHER_PC};
+    client->send(&answer);
+    keep_client(1.0);
+    EXPECT_EQ(disp->session().m_answer_state, 4);
     EXPECT_TRUE(keep_other_until([&] { return disp->step() > step; }, 30.0)) << "the game goes on";
-}
-
-// The round's time is counted in real time: a game clock that runs four times as fast (the test
-// clock, or what a loaded machine's long frames look like to a human) gives him no less of it.
-TEST_F(served_answer_flow_test, a_clients_human_has_a_rounds_time_of_real_time_to_answer)
-{
-    stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
-    start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
-    ASSERT_TRUE(keep_other_until(
-        [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 60.0));
-    const int step = disp->step();
-    static double asked_at = 0.0;
-    asked_at = m_now;
-    set_real_seconds_source([] { return asked_at + (*s_now - asked_at) / 4.0; });
-    keep_client(2.0 * CLIENT_ANSWER_LIMIT);
-    EXPECT_EQ(manager->client_count(), 1) << "half of his time gone";
-    EXPECT_EQ(disp->step(), step) << "still waiting";
-    keep_client(2.0 * CLIENT_ANSWER_LIMIT + 8.0);
-    EXPECT_EQ(manager->client_count(), 0);
-    EXPECT_EQ(+disp->seat(1).m_is_man, 0);
-}
-
-// A step's number starts anew each round: the limit of a step of an earlier round that comes
-// while the client's human is at the same step of this one drops nobody.
-TEST_F(served_answer_flow_test, the_limit_of_an_earlier_rounds_step_drops_nobody)
-{
-    stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
-    start_round(2, {0, 1, 2, 3, 4, 5, 6, 7});
-    ASSERT_TRUE(keep_other_until(
-        [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 60.0));
-    const int32_t client = disp->seat(1).m_owner_address;
-    send("answer_overdue", MSG_ARG(disp->step_serial() - 1000), MSG_ARG(client));
-    EXPECT_EQ(manager->client_count(), 1) << "a limit of round 1's step " << disp->step();
-    send("answer_overdue", MSG_ARG(disp->step_serial()), MSG_ARG(client));
-    EXPECT_EQ(manager->client_count(), 0) << "this step's own limit";
 }
 
 } // namespace

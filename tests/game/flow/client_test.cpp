@@ -317,22 +317,44 @@ TEST_F(client_flow_test, a_votes_start_heard_again_opens_nothing_again)
 }
 
 // An answer or a vote of this PC's human goes to the server with its copies at once, nothing
-// between them, and never again later, whatever becomes of it: a server whose repeat filter
-// compares the last type it took drops the copies, and would take a later one as a second
-// answer to judge or a second vote to relay.
-TEST_F(client_flow_test, an_answer_or_a_vote_goes_with_its_copies_at_once_and_never_again)
+// between them. It goes again, with its copies, only when the server has said nothing of it for
+// NET_REQUEST_AGAIN (neither its verdict or confirmation, nor anything newer of the game): every
+// copy of it was lost, and the server waits for it. A server that has taken it has said something
+// since, and one whose repeat filter compares the last type it took must not take it twice.
+TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has_said_nothing_of_it_for_long)
 {
     seat_servers_human();
     stand->vote = true;
     stand->answer = [](const pc_stand_c::question_s &) { return 2; };
+    const np_mark_excluded_player leaving = {{sizeof leaving, NP_MARK_EXCLUDED_PLAYER}, 6};
     const struct
     {
         const char *what;
         int type;
         std::function<void()> put;
+        // What the server says after it (the packet sent), if anything.
+        std::function<void(const bytes_t &)> said;
+        bool again;
     } rows[] = {
-        {"slot 0's answer", NP_ANSWER, [&] { send_question(0, false, 4, true); }},
-        {"slot 0's vote", NP_VOTE, [&] { send_scene_command("start_vote"); }},
+        {"an answer, nothing said", NP_ANSWER, [&] { send_question(0, false, 4, true); }, nullptr, true},
+        {"an answer, its verdict", NP_ANSWER, [&] { send_question(0, false, 4, true); },
+         [&](const bytes_t &) { send_answered(2, false, 0); }, false},
+        {"a vote, nothing said", NP_VOTE, [&] { send_scene_command("start_vote"); }, nullptr, true},
+        {"a vote, another voter's confirmed", NP_VOTE, [&] { send_scene_command("start_vote"); },
+         [&](const bytes_t &) { send_confirmed(2, 6); }, true},
+        {"a vote, its confirmation", NP_VOTE, [&] { send_scene_command("start_vote"); },
+         [&](const bytes_t &vote) {
+             np_vote v;
+             std::memcpy(&v, vote.data(), sizeof v);
+             send_confirmed(v.voter, v.target);
+         },
+         false},
+        {"a vote, the leaving player", NP_VOTE, [&] { send_scene_command("start_vote"); },
+         [&](const bytes_t &) {
+             server->send(&leaving);
+             run(0.5);
+         },
+         false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -342,9 +364,34 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_with_its_copies_at_once_and_ne
         const std::vector<packet_run_s> went = runs_of_type(server->received(), row.type);
         ASSERT_EQ(went.size(), 1u);
         EXPECT_EQ(went[0].count, 1 + NET_PACKET_COPIES);
-        // Lost, or the server's answer lost: the server says nothing but its keep-alives.
-        serve(6.0);
-        EXPECT_EQ(sent(row.type), std::vector<bytes_t>{});
+        // Slot 0's; slot 4, this PC's other human, may vote once another voter's is confirmed.
+        const auto sent_again = [&] {
+            std::vector<packet_run_s> runs;
+            for (const packet_run_s &run : runs_of_type(server->received(), row.type))
+                if (run.packet == went[0].packet)
+                    runs.push_back(run);
+            return runs;
+        };
+        if (row.said)
+            row.said(went[0].packet);
+        // The server says nothing but its keep-alives.
+        serve(NET_REQUEST_AGAIN - 3.0);
+        EXPECT_EQ(sent_again(), std::vector<packet_run_s>{}) << "not yet";
+        serve(4.0);
+        EXPECT_EQ(sent_again(), row.again ? went : std::vector<packet_run_s>{});
+        if (!row.again)
+            continue;
+        serve(NET_REQUEST_AGAIN);
+        EXPECT_EQ(sent_again(), went) << "and again";
+        // The verdict or confirmation comes at last.
+        np_vote v;
+        std::memcpy(&v, went[0].packet.data(), sizeof v);
+        if (row.type == NP_ANSWER)
+            send_answered(2, false, 0);
+        else
+            send_confirmed(v.voter, v.target);
+        serve(NET_REQUEST_AGAIN + 1.0);
+        EXPECT_EQ(sent_again(), std::vector<packet_run_s>{}) << "and no more";
     }
 }
 

@@ -153,6 +153,14 @@ TEST_F(served_vote_flow_test, a_clients_vote_heard_again_is_counted_once_and_the
     EXPECT_EQ(count_heard("check_all_voted"), 1) << "counted once";
     EXPECT_EQ(announced(), strings{});
     EXPECT_EQ(children_of<vote_target_chooser_c>(disp), 1) << "this PC's human still chooses";
+    // Sent again long after its confirmation: the client lost every copy of it, which goes again
+    // to that client alone.
+    keep_client(NET_REQUEST_AGAIN / 2);
+    client->send(vote);
+    run(0.5);
+    EXPECT_EQ(runs_of_type(client->received(), NP_VOTE_CONFIRMED),
+              (std::vector<packet_run_s>{{confirmed, 1 + NET_PACKET_COPIES}}));
+    EXPECT_EQ(count_heard("check_all_voted"), 1) << "still counted once";
 
     send("on_vote_against");
     EXPECT_EQ(announced(), strings{"mark_excluded_player(INT:5)"});
@@ -168,22 +176,23 @@ TEST_F(served_vote_flow_test, a_clients_vote_heard_again_is_counted_once_and_the
     EXPECT_EQ(heard("on_round_started"), strings{"on_round_started(INT:3,FLOAT:180)"});
 }
 
-// A client's human who does not vote (the vote's start and every copy lost, or his PC hangs
-// though it keeps alive) would hold the vote open for ever: after a round's whole clock this PC
-// takes his PC for lost, a computer player votes for him and the vote ends.
-TEST_F(served_vote_flow_test, a_client_whose_human_does_not_vote_is_lost_after_a_rounds_time)
+// A client's human who is slow or away holds the vote open while his PC is heard: five minutes
+// later he is still in the game and nobody votes for him; his vote, when it comes, ends it.
+TEST_F(served_vote_flow_test, a_clients_human_who_waits_five_minutes_to_vote_is_still_in_the_game)
 {
     start_vote();
     // This PC's human votes.
     send("send_vote_message", MSG_ARG(0), MSG_ARG(disp->model_nmb_of_slot(5)));
     ASSERT_EQ(+disp->seat(0).m_vote_target, 5);
-    keep_client(CLIENT_ANSWER_LIMIT - 1.0);
+    keep_client(300.0);
     EXPECT_EQ(manager->client_count(), 1);
+    EXPECT_EQ(+disp->seat(1).m_is_man, 1);
+    EXPECT_EQ(+disp->seat(1).m_vote_target, -1);
     EXPECT_EQ(announced(), strings{}) << "still waiting";
-    keep_client(1.5);
-    EXPECT_EQ(manager->client_count(), 0);
-    EXPECT_EQ(+disp->seat(1).m_is_man, 0);
-    EXPECT_EQ(announced().size(), 1u) << "the vote ends";
+    const np_vote vote = {{sizeof vote, NP_VOTE}, 5, 1};
+    client->send(&vote);
+    keep_client(1.0);
+    EXPECT_EQ(announced(), strings{"mark_excluded_player(INT:5)"}) << "the vote ends";
 }
 
 } // namespace
