@@ -34,8 +34,8 @@ d3d_service_c *start()
     attribute_list_c list;
     add_attribute(nullptr, list, "screen_mode", value_c("windowed", value_c::STRING), 0);
     add_attribute(nullptr, list, "textures32", value_c(1), 0);
-    add_attribute(nullptr, list, "screen_width", value_c(640), 0);
-    add_attribute(nullptr, list, "screen_height", value_c(480), 0);
+    add_attribute(nullptr, list, "screen_width", value_c(800), 0);
+    add_attribute(nullptr, list, "screen_height", value_c(600), 0);
     add_attribute(nullptr, list, "vertex_processing", value_c("software", value_c::STRING), 0);
     add_attribute(nullptr, list, "near_clip_plane", value_c(1.0f), 0);
     add_attribute(nullptr, list, "far_clip_plane", value_c(1000.0f), 0);

@@ -154,6 +154,10 @@ const texture_format_s texture_formats[] = {
 const int NO_VALUE = -1;
 // What a screen size that does not fit the screen gives way to: the size the program is made for.
 const int FALLBACK_SCREEN_WIDTH = 1024, FALLBACK_SCREEN_HEIGHT = 768;
+// The smallest size kept: the screens are laid out in 1024 x 768, and at 800 x 600 (the smallest
+// size the Launcher offers) the main menu still shows whole; at 640 x 480 its last items, the
+// way out among them, lie off the screen.
+int g_smallest_width = 800, g_smallest_height = 600;
 
 } // namespace
 
@@ -315,10 +319,12 @@ void d3d_service_c::startup()
     }
 }
 
-// A size of nothing, a negative one or one larger than the screen would give a window nobody
-// can see or reach, one the window system refuses (ending the program), or a picture whose
-// menus lie off the screen: such a size gives way to 1024 x 768, or to the screen's own size
-// on a screen smaller than that, and the log says so.
+// A size of nothing, a negative one, one far too small to show the screens (below 800 x 600) or
+// one larger than the screen would give a window nobody can see or reach, one the window system
+// refuses (ending the program), or a picture whose menus lie off the screen: such a size gives
+// way to 1024 x 768, or to the screen's own size on a screen smaller than that, and the log says
+// so. A size that is already what it would give way to (the screen's own, on a screen smaller
+// than 800 x 600) stays, unremarked.
 void d3d_service_c::fit_screen_size()
 {
     D3DDISPLAYMODE desktop{};
@@ -327,13 +333,22 @@ void d3d_service_c::fit_screen_size()
         return; // the format choice that follows fails with its own message
     const int screen_w = desktop.Width > INT_MAX ? INT_MAX : (int)desktop.Width;
     const int screen_h = desktop.Height > INT_MAX ? INT_MAX : (int)desktop.Height;
-    if (m_screen_width > 0 && m_screen_height > 0 && m_screen_width <= screen_w && m_screen_height <= screen_h)
+    if (m_screen_width >= g_smallest_width && m_screen_height >= g_smallest_height &&
+        m_screen_width <= screen_w && m_screen_height <= screen_h)
         return;
     const int width = std::min(FALLBACK_SCREEN_WIDTH, screen_w), height = std::min(FALLBACK_SCREEN_HEIGHT, screen_h);
+    if (width == m_screen_width && height == m_screen_height)
+        return;
     print_message("Screen size %ix%i does not fit the screen of %ix%i, %ix%i is used instead\n", m_screen_width,
                   m_screen_height, screen_w, screen_h, width, height);
     m_screen_width = width;
     m_screen_height = height;
+}
+
+void d3d_service_c::set_smallest_screen_size(int width, int height)
+{
+    g_smallest_width = width;
+    g_smallest_height = height;
 }
 
 D3DFORMAT d3d_service_c::find_texture_format(D3DFORMAT display, int want32, int want_alpha)

@@ -3,10 +3,10 @@
 // It reads its seven required attributes (screen_mode, textures32, screen_width,
 // screen_height, vertex_processing, near_clip_plane, far_clip_plane) on app_startup, asks the
 // main window for its handle (mainwnd_get_handles), chooses display and texture formats,
-// creates the device and sets its default state. A screen size the screen cannot hold (none,
-// negative, or wider or taller than the desktop) gives way to 1024 x 768, or the desktop's own
-// size when that is smaller, with a line in the log; screen_width and screen_height then tell
-// the size used. Every start-up failure is a d3d_exception_c;
+// creates the device and sets its default state. A screen size the screen cannot hold or that
+// cannot show the screens (none, negative, narrower than 800 or lower than 600, or wider or
+// taller than the desktop) gives way to 1024 x 768, or the desktop's own size when that is
+// smaller, with a line in the log; screen_width and screen_height then tell the size used. Every start-up failure is a d3d_exception_c;
 // what was made is released first. Others find the service with get_d3d_service and call it
 // directly:
 //   - transforms, light application, frame and picking operations do nothing (or answer the
@@ -89,6 +89,9 @@ public:
 
     d3d_service_c(abstract_c *parent, const attribute_list_c *attributes);
     ~d3d_service_c() noexcept(false) override;
+    // The smallest screen size that start-up keeps (800 x 600), for the whole process: tests
+    // that read pixels back from small windows lower it.
+    static void set_smallest_screen_size(int width, int height);
     void on_shutdown() override;
     int handle_message(const msg_c *message, abstract_c *sender) override;
 

@@ -17,6 +17,8 @@ struct gl_window_tree {
 
 inline gl_window_tree make_gl_window_tree(const char *window_name, int width, int height)
 {
+    // Small windows draw quickly; the program's smallest screen size is no matter here.
+    d3d_service_c::set_smallest_screen_size(1, 1);
     attribute_list_c root_attributes;
     add_attribute(nullptr, root_attributes, "stop_main_loop", value_c(0), 0);
     add_attribute(nullptr, root_attributes, "app_active", value_c(1), 0);

@@ -593,28 +593,29 @@ TEST_F(d3d_fixture, windowed_mode_sizes_the_main_window_client_area)
     new main_window_c(root, &attrs);
     root->message(MSG_VAR(app_hinstance), 0, nullptr, MSG_ARG(1), MSG_ARGS_END);
     d3d_settings_s s;
-    s.width = 800;
-    s.height = 400;
+    s.width = 1000;
+    s.height = 600;
     start(s);
     ASSERT_NE(d3d->window(), nullptr);
     RECT client{}, frame{};
     GetClientRect(d3d->window(), &client);
     GetWindowRect(d3d->window(), &frame);
-    EXPECT_EQ(client.right - client.left, 800);
-    EXPECT_EQ(client.bottom - client.top, 400);
+    EXPECT_EQ(client.right - client.left, 1000);
+    EXPECT_EQ(client.bottom - client.top, 600);
     EXPECT_EQ(frame.left, 0); // where the main window put it
     EXPECT_EQ(frame.top, 0);
-    EXPECT_EQ(d3d->viewport().Width, 800u);
-    EXPECT_EQ(d3d->viewport().Height, 400u);
+    EXPECT_EQ(d3d->viewport().Width, 1000u);
+    EXPECT_EQ(d3d->viewport().Height, 600u);
     const D3DMATRIX &p = d3d->device()->state().projection;
-    EXPECT_NEAR(p.m[0][0], p.m[1][1] * 0.5f, 1e-5f); // aspect 2
+    EXPECT_NEAR(p.m[0][0], p.m[1][1] * 0.6f, 1e-5f); // aspect 5 / 3
     // The ray through a pixel takes client coordinates.
-    const vec3 centre = d3d->screen_to_world_ray(400, 200);
+    const vec3 centre = d3d->screen_to_world_ray(500, 300);
     EXPECT_NEAR(centre.x, 1.0f, 1e-5f);
 }
 
-// A size the screen cannot hold gives way to 1024 x 768, or to the screen's own size where
-// that is smaller; the window's client area and the back buffer take the size used.
+// A size the screen cannot hold, or one too small to show the screens (below 800 x 600), gives
+// way to 1024 x 768, or to the screen's own size where that is smaller; the window's client area
+// and the back buffer take the size used.
 TEST_F(d3d_fixture, a_screen_size_the_screen_cannot_hold_gives_way_to_one_that_fits)
 {
     struct
@@ -626,8 +627,19 @@ TEST_F(d3d_fixture, a_screen_size_the_screen_cannot_hold_gives_way_to_one_that_f
         bool said;
     } cases[] = {
         {"windowed", 1024, 768, 1024, 768, 1024, 768, false},
-        {"windowed", 640, 480, 1024, 768, 640, 480, false},
+        // The smallest size kept, and one just below it in either direction.
+        {"windowed", 800, 600, 1024, 768, 800, 600, false},
         {"32bit", 800, 600, 800, 600, 800, 600, false},
+        {"windowed", 799, 600, 1024, 768, 1024, 768, true},
+        {"windowed", 800, 599, 1024, 768, 1024, 768, true},
+        // Far too small to show the screens: an invisible window, a picture without its menu.
+        {"windowed", 1, 1, 1024, 768, 1024, 768, true},
+        {"windowed", 1, 768, 1024, 768, 1024, 768, true},
+        {"32bit", 1, 1, 1920, 1080, 1024, 768, true},
+        {"windowed", 640, 480, 1024, 768, 1024, 768, true},
+        // A screen smaller than the smallest size: its own size is all there is.
+        {"windowed", 640, 480, 640, 480, 640, 480, false},
+        {"windowed", 320, 200, 640, 480, 640, 480, true},
         {"windowed", 0, 0, 1024, 768, 1024, 768, true},
         {"windowed", 0, 600, 1024, 768, 1024, 768, true},
         {"windowed", -640, 480, 1024, 768, 1024, 768, true},
