@@ -19,6 +19,7 @@ packages=(
   iproute2
   nftables  # the network lab's lossy links
   git  # tests list the sources of the checkout
+  xdg-utils  # the winner's survey is sent through xdg-open
   rapidjson-dev libphysfs-dev  # only the benchmarks of bench/ compare with them
 )
 if [ "${1:-}" = --fuzz ]; then

@@ -29,9 +29,12 @@ void put32(std::vector<uint8_t> &out, uint32_t v)
     put16(out, v >> 16);
 }
 
+// Byte by byte: g++ 12 takes a four-byte range inserted into a vector that is still empty for a
+// write past its end (-Wstringop-overflow).
 void put_tag(std::vector<uint8_t> &out, const char *tag)
 {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; i++)
+        out.push_back((uint8_t)tag[i]);
 }
 
 int frames_of(int rate, double seconds)
