@@ -9,11 +9,15 @@
 // answers, the panels of a choice and of a vote) and the files it writes. Two things of the data
 // copy are changed so that a scripted player can play it: every right answer of the question
 // files reads as a long line and every wrong one as a short word, so that the player tells them
-// apart by the amount of text on the screen, and the computer players know nothing (intellect 0)
-// and vote against the lowest account (character 1), so that the player, answering nearly
-// everything right, reaches the final and wins it, unless the one step he can lose with right
-// answers, his duel of round 6, goes to a computer player's rare lucky answer: then the game is
-// played again from the set-up, at most three times.
+// apart by the amount of text on the screen, and the computer players know nothing (intellect 0),
+// vote against the lowest account (character 1) and keep calm (pulse 40, health 2), so that the
+// player, answering nearly everything right, reaches the final and wins it. Nothing there is left
+// to luck: a computer player still answers right one time in a hundred, and the one step where
+// such an answer takes the player's whole account is his duel of round 6; but every computer
+// chooser of rounds 5 and 6 picks the player, whose pulse is the highest, and pays for his right
+// answer, so both the others end round 6 in debt and one of them leaves, never the player. The
+// computer players' right answers of rounds 1 to 4 are counted from the standings of the log,
+// against the rate their intellect allows.
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool) that gtest's own names would meet.
 #include "tools/driver/scripted_game.h"
@@ -49,8 +53,10 @@ using clock_type = std::chrono::steady_clock;
 constexpr double CLOCK_RATE = 8.0;
 // Real seconds for the game from the set-up to the winner's table.
 constexpr double GAME_LIMIT = 420.0;
-// Games played at most for one that reaches the final.
-constexpr int MAX_GAMES = 3;
+// The most right answers the computer players give in one of rounds 1 to 4: at intellect 0 each
+// answer is right one time in a hundred (a little more after a right one), and a round asks them
+// 8 to 21 questions.
+constexpr int MOST_COMPUTER_RIGHT = 5;
 
 const char HUMAN_NAME[] = "\xC8\xE3\xF0\xEE\xEA"
                           "1"; // the human seat's default name
@@ -64,6 +70,40 @@ std::string read_file(const fs::path &p)
 }
 
 void pause_seconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// Every player of the store script gets the lowest pulse and the health that raises it least.
+void calm_computer_players(const std::string &players)
+{
+    std::string text = read_file(players);
+    text = std::regex_replace(text, std::regex("int pulse = [0-9]+;"), "int pulse = 40;");
+    text = std::regex_replace(text, std::regex("int health = [0-9]+;"), "int health = 2;");
+    std::ofstream(players, std::ios::binary) << text;
+}
+
+// The computer players' right answers in each of rounds 1 to 4, from the standings console.log
+// gives at each round's end ("Round <n>: seat <s> leaves; accounts <8 accounts>; bank <b>"): in
+// those rounds an account changes only by a right answer, of the round's stake, and the human
+// sits in seat 0. -1 for a round whose standings are missing or that changed the computer
+// players' accounts by other than whole stakes.
+std::vector<int> computer_right_answers(const std::string &log)
+{
+    const int stakes[4] = {25, 50, 100, 200};
+    std::vector<int> counts(4, -1);
+    int64_t before = 0;
+    const std::regex standing("Round ([1-4]): seat [0-9] leaves; accounts (-?[0-9]+)((?: -?[0-9]+){7}); bank");
+    for (auto m = std::sregex_iterator(log.begin(), log.end(), standing); m != std::sregex_iterator(); ++m) {
+        const int round = std::stoi((*m)[1]);
+        std::istringstream others((*m)[3]);
+        int64_t sum = 0, account = 0;
+        while (others >> account)
+            sum += account;
+        const int64_t gained = sum - before;
+        before = sum;
+        if (gained >= 0 && gained % stakes[round - 1] == 0)
+            counts[round - 1] = int(gained / stakes[round - 1]);
+    }
+    return counts;
+}
 
 // Where a text stands and how much of it there is: the cores of the letters only, since their
 // edges blend with the studio that shows through the panel and changes as the camera moves.
@@ -137,7 +177,9 @@ protected:
         fs::copy(fs::path(ENGINE_BINARY_DIR) / "demo" / "data", dir / "data", fs::copy_options::recursive);
         // 19 topics in round 3, 15 in round 4, one file elsewhere
         ASSERT_GE(program_driver::mark_right_answers((dir / "data" / "questions").string()), 40);
-        ASSERT_GE(program_driver::weaken_computer_players((dir / "data" / "scripts" / "players.isc").string()), 8);
+        const std::string players = (dir / "data" / "scripts" / "players.isc").string();
+        ASSERT_GE(program_driver::weaken_computer_players(players), 8);
+        calm_computer_players(players);
         scripts = dir / "data" / "scripts";
         EDIT_CELLS = tga_texel(dir / "data" / "textures" / "ui_edit.tga", 16, 12);
         ASSERT_NE(EDIT_CELLS, 0u) << "no edit field texture";
@@ -237,16 +279,10 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
     };
     const std::vector<box> selector_cells = card("screen_game.isc"), vote_cells = card("screen_vote.isc");
 
-    // A duel of round 6 is the one step the human can lose with every answer right: when the
-    // opponent he chose answers right (a computer player's right answers are rare but not
-    // impossible), the opponent takes his whole account, and on no money he ties or falls below
-    // the others and leaves. Then, and only then, the game is played again from the set-up.
-    int right = 0, wrong = 0, topics = 0, opponents = 0, votes = 0, games = 0;
+    int right = 0, wrong = 0, topics = 0, opponents = 0, votes = 0;
     shot s;
-    for (;;) {
-        ASSERT_LT(games, MAX_GAMES) << "the human left after round 6 in every game";
-        ++games;
-        right = wrong = topics = opponents = votes = 0;
+    // The game, from the set-up's start to the winner's table, or to an end before it.
+    {
         // A game's end writes "History" anew (the human who played it, his score added to what
         // the table holds of him), or, when nothing there changes, leads back to the set-up.
         const std::string history_before = read_file(store / "History");
@@ -259,7 +295,6 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
         // human's show no answers), or when another one has stood unchanged for a second.
         text_extent acted_on, last_seen;
         int items_before = 0, unchanged = 0;
-        bool chose_in_round_6 = false;
         auto last_picture = clock_type::now();
         program_driver::card_watch_c selector(selector_cells, EDIT_CELLS), vote(vote_cells, EDIT_CELLS);
         const auto end = clock_type::now() + std::chrono::duration<double>(GAME_LIMIT);
@@ -323,7 +358,6 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
                 keep_picture(s, "opponent");
                 click(control("screen_game.isc", "select_opponent"));
                 ++opponents;
-                chose_in_round_6 = chose_in_round_6 || game->location() == "studio6";
                 continue;
             }
             // A vote: the card of the target the human points at, and its button "vote_against".
@@ -334,16 +368,16 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
             }
         }
         const std::string log = game->log().substr(game_mark);
-        if (log.find("Location 'final_studio'") != std::string::npos)
-            break;
-        ASSERT_TRUE(log.find("Location 'studio6'") != std::string::npos && chose_in_round_6)
+        ASSERT_NE(log.find("Location 'final_studio'"), std::string::npos)
             << "the game ended before the final: " << right << " right, " << wrong << " wrong, " << topics << " topics, "
             << opponents << " opponents, " << votes << " votes\n"
             << program_driver::log_digest(log);
-        std::printf("game %d: the human left after round 6 (%d right, %d wrong); a new game from the set-up\n", games,
-                    right, wrong);
-        ASSERT_NE(game->wait_log("Location 'player_3'", 30, game_mark), std::string::npos)
-            << "no set-up after the game:\n" << program_driver::log_digest(game->log());
+        const std::vector<int> computer_right = computer_right_answers(log);
+        for (int round = 1; round <= 4; ++round) {
+            EXPECT_GE(computer_right[round - 1], 0) << "no standings of round " << round << " that right answers make";
+            EXPECT_LE(computer_right[round - 1], MOST_COMPUTER_RIGHT)
+                << "right answers of the computer players in round " << round;
+        }
     }
     pause_seconds(1.0);
     ASSERT_TRUE(fs::exists(store / "Hiscore")) << "the final's winner is not in the table";
@@ -407,7 +441,7 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
     ASSERT_EQ(hiscore.size(), 1u);
     EXPECT_EQ(hiscore[0].name, HUMAN_NAME);
     EXPECT_GT(hiscore[0].score, 0);
-    // History keeps the human once, with the scores of his games added: 0 for one he left.
+    // History keeps the human once, with the game's score.
     ASSERT_EQ(history.size(), 1u);
     EXPECT_TRUE(std::any_of(history.begin(), history.end(), [&](const program_driver::score_entry &e) {
         return e.name == HUMAN_NAME && e.score == hiscore[0].score;
