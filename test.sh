@@ -57,7 +57,7 @@ if [ "$sanitize" = 1 ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_WERROR=ON
 else
   build=build-nosan
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=OFF -DENGINE_WERROR=ON
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=OFF
 fi
 
 if [ -z "$pattern" ]; then
