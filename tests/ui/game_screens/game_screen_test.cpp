@@ -660,11 +660,13 @@ TEST_F(game_screen_client_test, an_answer_click_sends_the_item_and_this_pcs_addr
     send("remove_question_n_answers");
     put_question("Q_A_B_C_D", 4);
     click_answer(3);
-    // After a keep-alive: the answer before was of the same type.
+    // After a keep-alive with as many copies: the answer before was of the same type.
     const std::vector<bytes_t> next = server.received();
-    ASSERT_EQ(next.size(), 2u + NET_PACKET_COPIES);
-    EXPECT_EQ(next[0][4], NP_KEEP_ALIVE);
-    EXPECT_EQ(next[1][8], 3);
+    ASSERT_EQ(next.size(), 2u * (1 + NET_PACKET_COPIES));
+    for (int i = 0; i <= NET_PACKET_COPIES; ++i) {
+        EXPECT_EQ(next[i][4], NP_KEEP_ALIVE) << i;
+        EXPECT_EQ(next[1 + NET_PACKET_COPIES + i][8], 3) << i;
+    }
 }
 
 } // namespace
