@@ -8,25 +8,22 @@
 
 namespace {
 
-// Full names reach the pack layer, which takes fewer than 260 characters: a longer data
-// directory would leave the data's own names (32 characters at most today) no room, and every
-// file would fail to open under a message that hides why.
+// Full names reach the pack layer, which takes fewer than VT::NAME_LIMIT (260) characters: a
+// longer data directory would leave the data's own names (32 characters at most today) no room,
+// and every file would fail to open under a message that hides why.
 constexpr size_t DATA_DIR_MAX = 200;
-constexpr size_t FULL_NAME_MAX = 292;
 
 char g_data_directory[DATA_DIR_MAX + 1] = "data";
 
+// The full name; one the pack layer would refuse is refused here, saying so, rather than as a
+// file that cannot be opened although it is there.
 std::string full_name(const char *name, int flags)
 {
-    size_t len = std::strlen(name);
-    if (flags & VFILE_AS_IS) {
-        if (len >= FULL_NAME_MAX)
-            ENGINE_THROW(file_io_exception_c, "File name is too long");
-        return name;
-    }
-    if (std::strlen(g_data_directory) + 1 + len >= FULL_NAME_MAX)
-        ENGINE_THROW(file_io_exception_c, "File name is too long");
-    return std::string(g_data_directory) + "/" + name;
+    const std::string full = (flags & VFILE_AS_IS) ? std::string(name) : std::string(g_data_directory) + "/" + name;
+    if (full.size() >= VT::NAME_LIMIT)
+        ENGINE_THROW(file_io_exception_c, "File name is too long: '" + full + "' has " + std::to_string(full.size()) +
+                                              " characters, at most " + std::to_string(VT::NAME_LIMIT - 1));
+    return full;
 }
 
 char *copy_text(const std::string &s)

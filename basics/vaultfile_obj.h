@@ -2,10 +2,12 @@
 // built-in pack-file reader (basics/Vaultis.h): disk first, then the packs. Every failure
 // throws, so loaders never test results:
 //   - misuse ("File already opened", "Invalid flags") throws exception_c;
-//   - everything that depends on the files ("File name is too long", could not open, create,
-//     read, seek, close, "File already closed") throws file_io_exception_c.
+//   - everything that depends on the files ("File name is too long: '<full name>' has <n>
+//     characters, at most 259", could not open, create, read, seek, close, "File already
+//     closed") throws file_io_exception_c.
 // A relative name gets the data directory (at most 200 characters, "data" at start) and "/" in
-// front unless VFILE_AS_IS is given. Exactly one of VFILE_READ and VFILE_CREATE must be given.
+// front unless VFILE_AS_IS is given; the full name must be shorter than the pack layer's
+// VT::NAME_LIMIT (260), the one limit of a name from here down. Exactly one of VFILE_READ and VFILE_CREATE must be given.
 // A file made with VFILE_CREATE is created empty and can only be closed.
 // The object owns its handle: it cannot be copied, and its destructor closes silently.
 #pragma once

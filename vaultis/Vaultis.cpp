@@ -36,7 +36,7 @@ namespace {
 
 constexpr int MAX_HANDLES = 64;
 constexpr int MAX_PACKS = 256;
-constexpr size_t MAX_NAME = 260;
+constexpr size_t MAX_NAME = VT::NAME_LIMIT;
 constexpr uint32_t PACK_MAGIC = 0x6B636170;  // "pack"
 constexpr uint32_t PACK_VERSION = 1;
 constexpr uint32_t HEADER_SIZE = 32;

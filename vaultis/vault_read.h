@@ -5,8 +5,8 @@
 // A name given to VT::open is looked up first as a plain file on disk, relative to the current
 // directory ('/' or '\' between components; on disk the exact name is tried first, then each
 // component without regard to ASCII case), then in the packs that VT::init loaded, in their
-// order, by the pack name order ('\' form, only 'A'-'Z' folded). Names of 260 characters or
-// more are refused.
+// order, by the pack name order ('\' form, only 'A'-'Z' folded). Names of NAME_LIMIT (260)
+// characters or more are refused.
 //
 // Handles are 1 to 64; 0 means failure. Every failure is a 0 result; nothing throws. A file is
 // opened without sharing: a second open of a disk file that is already open fails on the disk
@@ -17,6 +17,9 @@
 #define VT_EXPORT __attribute__((visibility("default")))
 
 namespace VT {
+
+// Names of this many characters or more are refused, on the disk and in the packs.
+constexpr unsigned long NAME_LIMIT = 260;
 
 // Loads the "*.vfs" packs of dir (the current directory when dir is null), in the pack name
 // order, at most 256. Closes what an earlier init loaded and frees every handle. Returns the

@@ -79,35 +79,56 @@ TEST_F(vaultfile, misuse_throws_exception_c)
     EXPECT_EQ(thrown<exception_c>([&] { f.open("a.bin", VFILE_READ); }), "File already opened");
 }
 
-TEST_F(vaultfile, too_long_names_throw_before_any_file_is_touched)
+// One limit for a full name, the pack layer's: a name it would refuse is refused here, as too
+// long, before any file is touched, and not as a file that cannot be opened although it is
+// there. The files exist on the disk (a directory of 200 characters holds them, a component
+// being at most 255).
+TEST_F(vaultfile, a_full_name_the_pack_layer_would_refuse_is_too_long_before_any_file_is_touched)
 {
-    // With the data directory "data" and "/", a name of 287 characters makes 292.
+    const std::string dir(200, 'd');
     struct
     {
-        size_t len;
+        size_t full;  // the full name's length
         int flags;
-        const char *message;
+        bool too_long;
     } cases[] = {
-        {286, VFILE_READ, nullptr},
-        {287, VFILE_READ, "File name is too long"},
-        {287, VFILE_CREATE, "File name is too long"},
-        {291, VFILE_READ | VFILE_AS_IS, nullptr},
-        {292, VFILE_READ | VFILE_AS_IS, "File name is too long"},
+        {259, VFILE_READ, false},
+        {260, VFILE_READ, true},
+        {291, VFILE_READ, true},
+        {292, VFILE_READ, true},
+        {259, VFILE_READ | VFILE_AS_IS, false},
+        {260, VFILE_READ | VFILE_AS_IS, true},
+        {260, VFILE_CREATE, true},
+        {275, VFILE_CREATE | VFILE_AS_IS, true},
     };
+    char filler = 'a';
     for (const auto &c : cases) {
-        std::string name(c.len, 'n');
+        const bool as_is = (c.flags & VFILE_AS_IS) != 0;
+        const std::string prefix = as_is ? dir + "/" : "data/" + dir + "/";
+        const std::string full = prefix + std::string(c.full - prefix.size(), filler++);
+        const std::string name = as_is ? full : full.substr(5);
+        SCOPED_TRACE(std::to_string(c.full) + " characters, flags " + std::to_string(c.flags));
+        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+        if (c.flags & VFILE_READ)
+            write_file(full, "there");
         vaultfile_c f;
-        std::string message = thrown<file_io_exception_c>([&] { f.open(name.c_str(), c.flags); });
-        if (c.message) {
-            EXPECT_EQ(message, c.message) << c.len;
-            EXPECT_EQ(thrown<file_io_exception_c>([&] { vaultfile_exists(name.c_str(), c.flags); }), c.message);
-        } else {
-            EXPECT_EQ(message.rfind("Could not open file '", 0), 0u) << message;
+        if (!c.too_long) {
+            f.open(name.c_str(), c.flags);
+            EXPECT_EQ(f.size(), 5u);
+            f.close();
+            EXPECT_EQ(vaultfile_exists(name.c_str(), c.flags), 1);
+            continue;
         }
+        const std::string message = "File name is too long: '" + full + "' has " + std::to_string(c.full) +
+                                    " characters, at most 259";
+        EXPECT_EQ(thrown<file_io_exception_c>([&] { f.open(name.c_str(), c.flags); }), message);
+        EXPECT_EQ(thrown<file_io_exception_c>([&] { vaultfile_exists(name.c_str(), c.flags); }), message);
         EXPECT_EQ(f.handle(), 0);
         EXPECT_EQ(f.name(), nullptr);
+        if (c.flags & VFILE_CREATE) {
+            EXPECT_FALSE(std::filesystem::exists(full));
+        }
     }
-    EXPECT_TRUE(std::filesystem::is_empty(m_dir.path()));
 }
 
 TEST_F(vaultfile, open_and_create_failures_name_the_full_name)

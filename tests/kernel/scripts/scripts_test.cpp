@@ -247,9 +247,11 @@ TEST_F(scripts_test, parser_errors_carry_script_and_position)
             EXPECT_EQ(message.substr(prefix.size()), c.message) << c.file;
         }
     }
-    // The include name fits the 256-byte string buffer only up to 254 characters.
+    // The include name fits the 256-byte string buffer only up to 254 characters; whole, with the
+    // script's directory before it, it is too long for the file layer.
     std::string long_include = run("l.isc", "include \"" + std::string(254, 'n') + "\";\r\n");
-    EXPECT_EQ(long_include, "Could not open file 'data/scripts/" + std::string(254, 'n') + "'");
+    EXPECT_EQ(long_include,
+              "File name is too long: 'data/scripts/" + std::string(254, 'n') + "' has 267 characters, at most 259");
 }
 
 TEST_F(scripts_test, children_nesting_is_bounded)
