@@ -2,7 +2,9 @@
 // size, read, seek and exist with the library's tables, limits and behaviour (see
 // vaultis/vault_read.h), built from the library's own source. Its init also writes to the
 // console log: "Initializing Vaultis...", the directory switch, and every pack it examines,
-// with the reason of each one it refuses ("  Pack file refused '<path>': <why>").
+// with the reason of each one it refuses ("  Pack file refused '<path>': <why>"); the same line
+// comes when an open later refuses a pack that init took (gone, replaced by a file that cannot
+// be read, changed in size, held as a plain file), once until an open takes the pack again.
 // Never link it into an executable that links libVaultis.so.
 #pragma once
 

@@ -52,11 +52,23 @@ struct pack_entry
 static_assert(sizeof(pack_entry) == ENTRY_SIZE, "a pack entry is three 32-bit values");
 
 // One allocation per pack: this record, then the entry table, the name block and the path.
+// Why an open refused a pack that init took.
+enum class refusal_e : uint8_t
+{
+    none,
+    gone,        // no file under the pack's path
+    unreadable,  // a file replaced under the path that cannot be opened
+    resized,     // not the size init saw
+    held,        // the pack file itself is open as a disk file
+};
+
 struct pack_record
 {
     int disk_handle;  // open from init to done (invalid after the file went missing)
     sys_file_id id;   // of the file behind disk_handle
     int open_count;
+    refusal_e refusal;      // the last refusal said, none since an open took the pack
+    uint64_t refused_size;  // the size that refusal saw
     uint64_t verified;  // sys_watch_changes when the file under path was last found as init saw it
     const char *path;
     uint32_t file_size;
@@ -296,6 +308,43 @@ void drop_pack_file(pack_record *p)
     p->disk_handle = SYS_INVALID_FILE;
 }
 
+// The main program's reader names a pack it refuses in the log, with why; the library is silent.
+void log_refusal(const char *path, const std::string &why)
+{
+#ifdef VAULTIS_BUILTIN
+    log_print("  Pack file refused '%s': %s\n", path, why.c_str());
+#else
+    (void)path;
+    (void)why;
+#endif
+}
+
+// A pack refused at an open: false. Why goes to the log as at init, once until an open takes
+// the pack again, so that the "Could not open file" that follows points at the pack and not
+// only at a file in it.
+bool refused(pack_record *p, refusal_e reason, uint64_t size)
+{
+    if (p->refusal == reason && p->refused_size == size)
+        return false;
+    p->refusal = reason;
+    p->refused_size = size;
+    std::string why;
+    switch (reason) {
+    case refusal_e::gone: refuse(why, "it is no longer there; put it back, or start again without it"); break;
+    case refusal_e::unreadable: refuse(why, "it was replaced, and the new file could not be opened for reading"); break;
+    case refusal_e::resized:
+        refuse(why,
+               "it is %llu bytes long now and was %u when it was loaded: it was changed since, and is read only as "
+               "it was then; start again to load it anew",
+               static_cast<unsigned long long>(size), p->file_size);
+        break;
+    case refusal_e::held: refuse(why, "the pack file itself is open as a plain file"); break;
+    case refusal_e::none: return false;
+    }
+    log_refusal(p->path, why);
+    return false;
+}
+
 // The first open entry of a pack checks the file under the pack's path, as opening that path
 // would: it must be there, not held by another handle, and of the size init saw. What a check
 // found holds while the system's change watch tells of no change (changes: its count in this
@@ -314,21 +363,22 @@ bool acquire_pack(pack_record *p, uint64_t &changes)
         uint64_t watched;
         if (!sys_file_identify_watched(p->path, now, watched)) {
             drop_pack_file(p);
-            return false;
+            return refused(p, refusal_e::gone, 0);
         }
         if (p->disk_handle == SYS_INVALID_FILE || now.device != p->id.device || now.inode != p->id.inode) {
             drop_pack_file(p);
             p->disk_handle = sys_file_open_unheld(p->path, &p->id);
             if (p->disk_handle == SYS_INVALID_FILE)
-                return false;
+                return refused(p, refusal_e::unreadable, 0);
             now = p->id;
         }
         if (now.size != p->file_size)
-            return false;
+            return refused(p, refusal_e::resized, now.size);
         p->verified = watched;
     }
     if (!sys_file_hold(p->disk_handle))
-        return false;
+        return refused(p, refusal_e::held, 0);
+    p->refusal = refusal_e::none;
     p->open_count = 1;
     return true;
 }
@@ -441,10 +491,8 @@ int init(const char *dir)
             std::string why;
             if (pack_record *p = read_pack_directory(path, why))
                 g_packs[count++] = p;
-#ifdef VAULTIS_BUILTIN
             else
-                log_print("  Pack file refused '%s': %s\n", path.c_str(), why.c_str());
-#endif
+                log_refusal(path.c_str(), why);
         }
     }
 

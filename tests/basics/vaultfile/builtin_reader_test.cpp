@@ -2,10 +2,15 @@
 // reads packs like the library it is built from.
 #include "basics/Vaultis.h"
 #include "basics/console_log.h"
+#include "basics/vaultfile_obj.h"
+#include "kernel/exception.h"
 #include "tests/basics/log_ring.h"
 #include "tests/vaultis/pack_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 using namespace fixture;
 
@@ -99,5 +104,66 @@ TEST(builtin_reader, a_refused_pack_is_logged_with_its_reason)
         const std::vector<std::string> log = log_since(mark);
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), "  Pack file refused '" + dir.str() + "/data.vfs': " + c.why);
+    }
+}
+
+// A pack that init took and that changes under the running program is refused at the next open
+// of a file in it; the log names the pack and why, as at init, once until an open takes the
+// pack again, so that the file object's "Could not open file" that follows is not the only word.
+TEST(builtin_reader, a_pack_refused_at_an_open_is_logged_with_its_reason_once)
+{
+    temp_dir dir;
+    in_dir enter(dir.path());
+    const std::string pack = make_pack({{"data\\questions\\q.txt", "question"}, {"data\\questions\\r.txt", "other"}});
+    write_file("questions.vfs", pack);
+    ASSERT_EQ(VT::init(nullptr), 1);
+    set_data_directory("data");
+    const std::string refused = "  Pack file refused '" + dir.str() + "/questions.vfs': ";
+    const std::string size = std::to_string(pack.size());
+    const auto grown = [&](size_t by) {
+        return "it is " + std::to_string(pack.size() + by) + " bytes long now and was " + size +
+               " when it was loaded: it was changed since, and is read only as it was then; start again to load "
+               "it anew";
+    };
+    int plain = 0;
+    struct case_s
+    {
+        const char *what;
+        std::function<void()> change, undo;
+        std::string why;
+    };
+    const case_s cases[] = {
+        {"14 bytes appended", [&] { write_file("questions.vfs", pack + "fourteen bytes"); }, nullptr, grown(14)},
+        {"cut short", [&] { write_file("questions.vfs", pack.substr(0, pack.size() - 1)); }, nullptr,
+         "it is " + std::to_string(pack.size() - 1) + " bytes long now and was " + size +
+             " when it was loaded: it was changed since, and is read only as it was then; start again to load it "
+             "anew"},
+        {"gone", [] { std::filesystem::remove("questions.vfs"); }, nullptr,
+         "it is no longer there; put it back, or start again without it"},
+        {"open as a plain file", [&] { plain = VT::open("questions.vfs"); }, [&] { VT::close(plain); },
+         "the pack file itself is open as a plain file"},
+    };
+    for (const case_s &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string mark = log_mark();
+        c.change();
+        EXPECT_EQ(VT::open("data/questions/q.txt"), 0);
+        EXPECT_EQ(VT::exist("data/questions/r.txt"), 0);
+        try {
+            vaultfile_c f("questions/q.txt", VFILE_READ);
+            ADD_FAILURE() << "opened";
+        } catch (const file_io_exception_c &e) {
+            EXPECT_EQ(e.get_message(), "Could not open file 'data/questions/q.txt'");
+        }
+        EXPECT_EQ(log_since(mark), std::vector<std::string>{refused + c.why});
+        // As init saw it again, the pack serves, and says nothing.
+        if (c.undo)
+            c.undo();
+        write_file("questions.vfs", pack);
+        mark = log_mark();
+        const int h = VT::open("data/questions/q.txt");
+        EXPECT_NE(h, 0);
+        VT::close(h);
+        EXPECT_EQ(log_since(mark), std::vector<std::string>{});
     }
 }
