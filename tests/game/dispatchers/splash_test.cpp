@@ -59,10 +59,16 @@ TEST_F(splash_test, video_plays_in_the_middle_of_the_screen_with_the_pointer_hid
     const case_s cases[] = {
         {1024, 768, "256,128 768,640 uv 1,1 z 1"},
         {800, 600, "144,44 656,556 uv 1,1 z 1"},
-        {400, 300, "-56,-106 456,406 uv 1,1 z 1"}, // narrower than the video: off the left edge
+        // A screen narrower than the video (no size below 800 x 600 is kept on a larger one):
+        // off the left edge.
+        {400, 300, "-56,-106 456,406 uv 1,1 z 1"},
     };
     for (const case_s &c : cases) {
         SCOPED_TRACE(c.quad);
+        if (c.width < 1024) {
+            recording_d3d_config().desktop.Width = (UINT)c.width;
+            recording_d3d_config().desktop.Height = (UINT)c.height;
+        }
         start_show(c.width, c.height);
         splash_dispatcher *splash = make();
         EXPECT_EQ(listener->take(), "cursor_show(INT:0)");
