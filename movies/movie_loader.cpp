@@ -126,6 +126,9 @@ void movie_loader_c::stop_sequence()
     m_running = false;
     m_waiting_pause = false;
     m_waiting_gesture = false;
+    // A sequence started from here on (often by what this one's end sets off) waits for a tick of
+    // its own: its sender sets up what waits for its end after starting it.
+    m_time_over = 0.0f;
 }
 
 void movie_loader_c::send_self_finish(const char *step_name)

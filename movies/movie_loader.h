@@ -7,7 +7,9 @@
 //   tick (FLOAT time, FLOAT frame time): a running pause counts down by the frame time and ends
 //       in the tick that takes it to 0 or below; what that tick has left beyond it goes to the
 //       pauses that follow (message steps between them end at once), which end in the same tick
-//       when it covers them, so that a sequence keeps its time however long the frames; 0.
+//       when it covers them, so that a sequence keeps its time however long the frames; 0. A
+//       sequence that stops hands nothing on: one started then (by what the end of another sets
+//       off) plays its first pause in a later tick, after its sender has set up what waits for it.
 //   render: texture stage 0 modulates by the diffuse colour; the debug primitives are drawn
 //       and cleared; 0.
 //   load_command_location (name): the location with every listed player model; 0.

@@ -339,6 +339,46 @@ TEST_F(sequence, a_run_of_pauses_and_messages_keeps_its_time_at_any_frame_rate)
     }
 }
 
+// What a sequence's end sets off may start the next one and only then set up what waits for its
+// end (the game's watchers): however long the frame that ended the first, the next one ends in a
+// tick of its own, never within its own start.
+class next_sequence_c : public abstract_c
+{
+public:
+    next_sequence_c(abstract_c *parent, abstract_c *target) : abstract_c(parent), m_target(target) {}
+    int handle_message(const msg_c *message, abstract_c *) override
+    {
+        if (!(*message == MSG_VAR(sequence_finished)))
+            return 0;
+        if (!started) {
+            started = true;
+            root()->message(MSG_VAR(add_to_sequence), 0, this, MSG_ARG("animation_message"), MSG_ARG((void *)m_target),
+                            MSG_ARGS_END);
+            root()->message(MSG_VAR(activate_sequence), 0, this, MSG_ARGS_END);
+            watching = true;
+        } else {
+            heard_while_watching = watching;
+        }
+        return 0;
+    }
+    abstract_c *m_target;
+    bool started = false, watching = false, heard_while_watching = false;
+};
+
+TEST_F(sequence, a_sequence_started_by_the_end_of_another_ends_in_a_tick_of_its_own)
+{
+    make_loader(0);
+    auto *next = new next_sequence_c(root, new delayed_stub_c(game, "question"));
+    send(MSG_VAR(add_to_sequence), "animation_delay", 0.1f);
+    send(MSG_VAR(activate_sequence));
+    run(2.0f, 2.0f);
+    EXPECT_TRUE(next->started);
+    EXPECT_EQ(1, game->finished) << "the first only, in the long frame";
+    run(0.5f, 0.5f);
+    EXPECT_EQ(2, game->finished);
+    EXPECT_TRUE(next->heard_while_watching);
+}
+
 TEST_F(sequence, a_queue_of_sixty_steps_refuses_what_does_not_fit)
 {
     load_studio();
