@@ -151,6 +151,7 @@ void net_manager::set_net_status(int status, const char *name)
     // A step of another session is nobody's copy, and its server owes this PC no word.
     m_last_step = np_question{};
     m_requests.clear();
+    m_joining = false;
     if (session && !keep) {
         try {
             m_socket.reset(new winsocket_c(WINSOCK_UDP, nullptr, NET_PORT));
@@ -172,6 +173,7 @@ int net_manager::handle_message(const msg_c *message, abstract_c *)
         age_hosts(m_now);
         drop_lost_peers();
         request_again();
+        ask_join_again();
         report_refusals();
         return 0;
     }
@@ -351,12 +353,37 @@ bool net_manager::connect_to_host(int n)
 {
     if (n < 0 || n >= m_host_count || !m_socket)
         return false;
+    m_join_target = m_hosts[n].address.sin_addr.s_addr;
+    m_join_host = m_hosts[n].address;
+    print_message("LAN join of %s asked\n", dotted(m_join_target).c_str());
+    send_join_request(m_join_host);
+    m_joining = m_status == NET_STATUS_CLIENT;
+    m_join_since = real_seconds();
+    return true;
+}
+
+void net_manager::send_join_request(const SOCKADDR_IN &to)
+{
     np_join_request join;
     std::memset(&join, 0, sizeof join);
     join.header = {sizeof join, NP_JOIN_REQUEST};
-    m_join_target = m_hosts[n].address.sin_addr.s_addr;
-    send_to(&join, m_hosts[n].address);
-    return true;
+    send_to(&join, to);
+    m_join_asked = real_seconds();
+}
+
+// The answer (type 5, which no server sends again unasked) may be lost: the client asks until it
+// comes, and says when it gives up.
+void net_manager::ask_join_again()
+{
+    if (!m_joining)
+        return;
+    if (m_real_now - m_join_since >= NET_JOIN_GIVE_UP) {
+        m_joining = false;
+        print_message("LAN join of %s unanswered for %.0f s\n", dotted(m_join_host.sin_addr.s_addr).c_str(),
+                      NET_JOIN_GIVE_UP);
+        abstract_c::root()->message(MSG_VAR(join_unanswered), 0, this, MSG_ARGS_END);
+    } else if (m_real_now - m_join_asked >= NET_JOIN_ASK_AGAIN)
+        send_join_request(m_join_host);
 }
 
 bool net_manager::sender_allowed(int type, uint32_t sender) const
@@ -791,6 +818,7 @@ void net_manager::handle_session_joined(const char *data, const SOCKADDR_IN &fro
             m_server.address = from;
         }
         m_server.last_seen = m_real_now;
+        m_joining = false;
     }
     // The seats first: the set-up screen that the connection opens picks this PC's own seat.
     session_info session = joined.session;

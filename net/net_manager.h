@@ -50,6 +50,12 @@
 // the root. A client whose server is silent that long leaves the session (status 0) and sends
 // server_lost to the root.
 //
+// Joining: connect_to_host sends a type 4 to the host and logs "LAN join of <address> asked"; a
+// client with no answer asks again every NET_JOIN_ASK_AGAIN of real time, and after
+// NET_JOIN_GIVE_UP stops, logs "LAN join of <address> unanswered for 15 s" and sends
+// join_unanswered to the root (a late answer still seats it). A server that answers a listed
+// client only once ignores the repeats.
+//
 // Handled types: 1 (the host list: 20 hosts, names of at most 127 bytes, own announcements
 // not listed, hosts silent for more than 25 s of this PC's time dropped), 2 (nothing), 4 on a
 // server (a new client, at most 20, is registered and the game asked for a seat with
@@ -118,6 +124,10 @@ constexpr int NET_PACKET_COPIES = 3;
 // A seated client that asks to join again this long after its seat was given, having said
 // nothing since, never had the answer.
 constexpr double NET_JOIN_ANSWER_AGAIN = 1.0;
+// A client that has asked to join and has no answer asks again this often, and gives up after
+// the last: a lost answer (type 5) is not sent again unasked.
+constexpr double NET_JOIN_ASK_AGAIN = 1.5;
+constexpr double NET_JOIN_GIVE_UP = 15.0;
 // A client's answer or vote of which its server has said nothing this long (neither its verdict
 // or confirmation nor anything newer of the game), every copy of it lost, goes again. Far longer
 // than a server takes to answer and go on (a few seconds), so that one that took it has said
@@ -218,6 +228,9 @@ private:
     // Client: what the server has said of the game settles the answer or vote waiting.
     void word_heard(const char *buffer);
     void request_again();
+    void send_join_request(const SOCKADDR_IN &to);
+    // Client: the join asked again, or given up (join_unanswered to the root).
+    void ask_join_again();
     void answer_join_again(net_host_entry &client);
     void drop_lost_peers();
     // Whether a datagram from the sender that this PC's role takes waits unread.
@@ -266,6 +279,12 @@ private:
 
     SOCKADDR_IN m_announce_address;
     uint32_t m_join_target;
+    // Client: the host asked to join while no answer has come, and the real times it was first
+    // and last asked.
+    bool m_joining = false;
+    SOCKADDR_IN m_join_host{};
+    double m_join_since = 0.0;
+    double m_join_asked = 0.0;
     bool m_joins_closed;
     bool m_winsock_started;
     int32_t m_received[17];

@@ -6,6 +6,14 @@
 
 namespace {
 const char HOSTS_MENU[] = "available_hosts_menu";
+// What the hint line says while a join waits for the server's answer, and when it never came.
+const char WAITING_FOR_ANSWER[] = "\xC6\xE4\xB8\xEC \xEE\xF2\xE2\xE5\xF2\xE0 \xF1\xE5\xF0\xE2\xE5\xF0\xE0...";
+const char NO_ANSWER[] = "\xD1\xE5\xF0\xE2\xE5\xF0 \xED\xE5 \xEE\xF2\xE2\xE5\xF7\xE0\xE5\xF2";
+
+void show_hint(abstract_c *screen, const char *text)
+{
+    screen->message(MSG_VAR(set_text), 0, screen, pchar_value("hint_line"), pchar_value(text), MSG_ARGS_END);
+}
 
 // The text of a named edit below screen, at most size - 1 bytes, always terminated.
 void named_edit_text(abstract_c *screen, const char *edit_name, char *buffer, int size)
@@ -28,8 +36,7 @@ template <class F> bool start_session(abstract_c *screen, F start)
         start();
         return true;
     } catch (const winsock_exception_c &e) {
-        screen->message(MSG_VAR(set_text), 0, screen, pchar_value("hint_line"), pchar_value(e.get_message().c_str()),
-                        MSG_ARGS_END);
+        show_hint(screen, e.get_message().c_str());
         return false;
     }
 }
@@ -109,7 +116,9 @@ int screen_connect::handle_message(const msg_c *message, abstract_c *sender)
     } else if (*message == MSG_VAR(butt_pressed)) {
         const char *name = msg_arg(0)->get_const_pchar();
         if (is_button(name, "connect_to_server") && m_selected_host != -1) {
-            connect_to_host(m_selected_host);
+            // The network manager asks again until the server answers or it gives up.
+            if (connect_to_host(m_selected_host))
+                show_hint(this, WAITING_FOR_ANSWER);
         } else if (is_button(name, "back")) {
             // A PC left as a client would send a game on this PC to an absent server.
             if (net_manager *manager = get_net_manager())
@@ -118,6 +127,8 @@ int screen_connect::handle_message(const msg_c *message, abstract_c *sender)
         }
     } else if (*message == MSG_VAR(connected_to_server)) {
         join();
+    } else if (*message == MSG_VAR(join_unanswered)) {
+        show_hint(this, NO_ANSWER);
     } else if (*message == MSG_VAR(menu_clicked)) {
         if (std::strcmp(msg_arg(0)->get_const_pchar(), HOSTS_MENU) == 0) {
             select_host(msg_arg(1)->get_int());

@@ -14,10 +14,15 @@
 //   menu_clicked ("available_hosts_menu", INT i): host i is chosen: its item is highlighted
 //     and its text kept as the chosen name, the index kept as it is even when the list moves
 //     later. 1.
-//   butt_pressed "connect_to_server": with a chosen host, connect_to_host (index); base
-//     result. "back": the PC leaves the network (no session), load_screen "screen_main"; 1.
+//   butt_pressed "connect_to_server": with a chosen host, connect_to_host (index), and the
+//     "hint_line" says that the server's answer is awaited ("\xC6\xE4\xB8\xEC \xEE\xF2\xE2\xE5\xF2\xE0
+//     \xF1\xE5\xF0\xE2\xE5\xF0\xE0..."); base result. "back": the PC leaves the network (no
+//     session), load_screen "screen_main"; 1.
 //   connected_to_server: the client starts again under the name then typed, the root gets
 //     load_command_location "player_3" and load_screen "screen_command". Base result.
+//   join_unanswered (the network manager has asked in vain): the "hint_line" says that the
+//     server does not answer ("\xD1\xE5\xF0\xE2\xE5\xF0 \xED\xE5 \xEE\xF2\xE2\xE5\xF7\xE0\xE5\xF2"); the
+//     user may click again or go back. Base result.
 //
 // screen_create_server (script class "screen_create_server"): opening a session. Its script
 // gives the edit "server_name_edit" and the buttons "create_server" and "back".

@@ -5,6 +5,9 @@
 // server starts the game. Every PC that plays to the end writes the same leavers, accounts, bank
 // and winner (console.log's "Round <r>: seat <s> leaves|wins; accounts ...; bank ..." lines).
 //
+// Each client joins with one click on its connect button and must find its own way in. In the game with
+// faults PC 3's input drops the first answer to its join (type 5): it must ask again by itself.
+//
 // The game with faults: in round 2 a set-up change is sent to the server from PC 2's address
 // (a ready switch of a computer seat, the datagram a client still editing its seat sends): the
 // game goes on. Once round 2's vote is over, PC 3's program is killed: the server gives its seat
@@ -102,17 +105,38 @@ bool run_in_namespace_of(int pid, const std::string &command, std::string &outpu
     return pclose(f) == 0;
 }
 
-// The PC's input drops `percent` % of the game's datagrams, each at random; false, with nft's
+// The PC's input drops the game's datagrams that `what` picks (an nft match); false, with nft's
 // words in `output`, when the rule could not be made.
-bool lose_datagrams(int pid, int percent, std::string &output)
+bool lose_datagrams(int pid, const std::string &table, const std::string &what, std::string &output)
 {
-    return run_in_namespace_of(pid, "nft add table inet loss", output) &&
-           run_in_namespace_of(pid, "nft add chain inet loss in '{ type filter hook input priority 0; policy accept; }'",
+    return run_in_namespace_of(pid, "nft add table inet " + table, output) &&
+           run_in_namespace_of(pid,
+                               "nft add chain inet " + table + " in '{ type filter hook input priority 0; policy accept; }'",
                                output) &&
            run_in_namespace_of(pid,
-                               "nft add rule inet loss in udp dport " + std::to_string(NET_PORT) +
-                                   " numgen random mod 100 '<' " + std::to_string(percent) + " counter drop",
+                               "nft add rule inet " + table + " in udp dport " + std::to_string(NET_PORT) + " " + what +
+                                   " counter drop",
                                output);
+}
+// `percent` % of them, each at random.
+bool lose_datagrams(int pid, int percent, std::string &output)
+{
+    return lose_datagrams(pid, "loss", "numgen random mod 100 '<' " + std::to_string(percent), output);
+}
+// The first answer to its join (type 5: 05 00 00 00 after the length): once its 1,152 bytes are
+// used of the quota, the rule no longer matches.
+bool lose_first_join_answer(int pid, std::string &output)
+{
+    return lose_datagrams(pid, "join", "@th,96,32 0x05000000 quota until 2000 bytes", output);
+}
+// What the PC's rule of the table has dropped: nft's "packets N bytes M".
+std::string dropped_by(int pid, const std::string &table)
+{
+    std::string output;
+    run_in_namespace_of(pid, "nft list chain inet " + table + " in", output);
+    const size_t counter = output.find("counter ");
+    return counter == std::string::npos ? "?"
+                                        : output.substr(counter + 8, output.find(" drop", counter) - counter - 8);
 }
 
 // The lines "Round <r>: seat <s> ...; accounts ...; bank ..." of a console.log, in order.
@@ -139,6 +163,7 @@ struct game_s
     bool faults;
     bool behind_allowed;
 };
+constexpr int JOIN_LIMIT = 30;
 
 // The client has left its game: it fell behind, or its server (which took it for lost) fell
 // silent.
@@ -261,7 +286,14 @@ protected:
             keep_picture(n, "no_hosts");
         ASSERT_TRUE(found) << "PC " << n << " lists no server:\n" << pcs[n].program->log();
         keep_picture(n, "hosts");
-        ASSERT_TRUE(click_until_log(n, first, control(n, "screen_client.isc", "connect_to_server"), "Location 'player_3'", 30))
+        // One click that the program takes; then it is on its own.
+        const size_t mark = pcs[n].program->log().size();
+        ASSERT_TRUE(click_until_log(n, first, control(n, "screen_client.isc", "connect_to_server"),
+                                    "LAN join of " + net_lab::pc_address(SERVER) + " asked", JOIN_LIMIT))
+            << "PC " << n << " did not ask to join:\n"
+            << pcs[n].program->log();
+        keep_picture(n, "joining");
+        ASSERT_NE(pcs[n].program->wait_log("Location 'player_3'", JOIN_LIMIT, mark), std::string::npos)
             << "PC " << n << " did not join:\n"
             << pcs[n].program->log();
     }
@@ -331,9 +363,16 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     ASSERT_TRUE(click_until_log(SERVER, control(SERVER, "screen_main.isc", "server"),
                                 control(SERVER, "screen_server.isc", "create_server"), "Location 'player_3'", 30))
         << pcs[SERVER].program->log();
+    if (game.faults) {
+        std::string output;
+        ASSERT_TRUE(lose_first_join_answer(lab->pid(KILLED), output)) << output;
+    }
     for (int n : {STAYS, KILLED}) {
         join(n);
         ASSERT_FALSE(HasFatalFailure());
+    }
+    if (game.faults) {
+        EXPECT_EQ(dropped_by(lab->pid(KILLED), "join"), "packets 1 bytes 1152") << "PC 3's first join answer";
     }
     keep_picture(STAYS, "set_up");
     const box start = control(SERVER, "screen_command.isc", "start_game");
@@ -418,13 +457,8 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     std::printf("%s: the winner %.0f s after the game's start\n", game.name,
                 std::chrono::duration<double>(clock_type::now() - begin).count());
     if (game.loss_percent > 0)
-        for (int n : {SERVER, STAYS, KILLED}) {
-            std::string output;
-            run_in_namespace_of(lab->pid(n), "nft list chain inet loss in", output);
-            const size_t counter = output.find("counter");
-            std::printf("PC %d dropped %s\n", n,
-                        counter == std::string::npos ? "?" : output.substr(counter, output.find(" drop", counter) - counter).c_str());
-        }
+        for (int n : {SERVER, STAYS, KILLED})
+            std::printf("PC %d dropped %s\n", n, dropped_by(lab->pid(n), "loss").c_str());
     for (int n : to_the_end)
         keep_picture(n, "the_end");
     const std::string server_log = pcs[SERVER].program->log();

@@ -517,6 +517,57 @@ TEST_F(net_manager_test, a_keep_alive_goes_between_two_packets_of_one_type)
     EXPECT_EQ(a.received().size(), 2u) << "types 3 to 6 pass every repeat filter";
 }
 
+// The answer to a join (type 5) may be lost, and a server that follows the protocol never sends
+// it again unasked: a client asks again every 1.5 s until a type 5 names it. With no answer for
+// 15 s it stops and tells the game, and an answer that comes later still seats it.
+TEST_F(net_manager_test, a_client_asks_to_join_again_until_it_is_answered_or_gives_up)
+{
+    const std::vector<float> every_request = {0.0f, 1.5f, 3.0f, 4.5f, 6.0f, 7.5f, 9.0f, 10.5f, 12.0f, 13.5f};
+    const struct
+    {
+        const char *what;
+        // The request after which the host answers; 0 for never.
+        size_t answered_after;
+        std::vector<float> asked;
+        const char *log;
+    } rows[] = {
+        {"answered at the third request", 3, {0.0f, 1.5f, 3.0f}, "set_session_info connected_to_server"},
+        {"never answered", 0, every_request, "join_unanswered"},
+    };
+    np_session_joined joined = np_session_joined_new();
+    joined.address = (int32_t)htonl(0x7f000001u);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        peer_s host(2);
+        start_net_client("Player");
+        host.send(announce("Studio"));
+        drain(2);
+        pc->game->m_log.clear();
+        ASSERT_TRUE(connect_to_host(0));
+        std::vector<float> asked;
+        const float start = pc->time;
+        for (float t = 0.0f; t <= 20.0f; t += 0.25f) {
+            if (t > 0.0f)
+                pc->tick(start + t);
+            for (const bytes_t &d : host.received())
+                if (type_of(d) == NP_JOIN_REQUEST)
+                    asked.push_back(t);
+            if (asked.size() == row.answered_after && !asked.empty() && t == asked.back())
+                host.send(&joined);
+            if (m().server().address.sin_addr.s_addr != 0)
+                host.send(keep_alive("host"));
+        }
+        EXPECT_EQ(asked, row.asked);
+        EXPECT_EQ(pc->game->log(), row.log);
+        if (row.answered_after == 0) {
+            host.send(&joined);
+            drain(2);
+            EXPECT_EQ(pc->game->log(), "join_unanswered set_session_info connected_to_server") << "a late answer";
+        }
+        m().set_net_status(NET_STATUS_NONE, "");
+    }
+}
+
 // A client takes its session only from the host it asked to join, and from then on that host
 // is its server, even when the host has left the list meanwhile.
 TEST_F(net_manager_test, a_client_joins_the_host_it_asked)
@@ -541,8 +592,8 @@ TEST_F(net_manager_test, a_client_joins_the_host_it_asked)
     EXPECT_EQ(m().host_count(), 0);
     host.send(&joined);
     drain(3);
-    EXPECT_EQ(pc->game->log(), "set_session_info connected_to_server")
-        << "the set-up screen that the connection opens finds this PC's seat in the session";
+    EXPECT_EQ(pc->game->log(), "join_unanswered set_session_info connected_to_server")
+        << "asked in vain meanwhile; the set-up screen that the connection opens finds this PC's seat in the session";
     EXPECT_EQ(dotted(m().server().address), "127.0.0.2");
     // Net messages now go to the server; the server's keep-alives and session messages count.
     send_net_message(answer(3).data());

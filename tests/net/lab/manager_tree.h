@@ -50,6 +50,10 @@ public:
                             "." + std::to_string((a >> 16) & 0xff) + "." + std::to_string(a >> 24) + ")");
             return 1;
         }
+        if (*message == MSG_VAR(join_unanswered)) {
+            m_log.push_back("join_unanswered");
+            return 1;
+        }
         if (*message == MSG_VAR(server_lost)) {
             m_log.push_back("server_lost");
             return 1;

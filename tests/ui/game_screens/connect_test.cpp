@@ -1,6 +1,7 @@
 // The connect and create-server screens (the project's data/scripts/screen_client.isc and
 // screen_server.isc) over a real network manager in a private network namespace: this PC
 // listens on port 1980, servers are plain sockets on other loopback addresses.
+#include "platform/sys/systime.h"
 #include "tests/net/lab/net_lab.h"
 #include "tests/ui/lan_server.h"
 #include "tests/ui/game_screens/game_screens_fixture.h"
@@ -36,6 +37,21 @@ protected:
         ASSERT_NE(manager, nullptr);
         manager->set_announce_address("127.0.0.99");
         recorder->heard_names = {"load_screen", "load_command_location"};
+        // The real time the network manager counts a join's answer in passes as the ticks' does.
+        s_now = &now;
+        set_real_seconds_source([] { return *s_now; });
+    }
+    void TearDown() override
+    {
+        set_real_seconds_source(nullptr);
+        game_screens_test::TearDown();
+    }
+    static inline const double *s_now = nullptr;
+
+    std::string hint()
+    {
+        static_text *t = find<static_text>("hint_line");
+        return t && t->line_count() ? t->line_text(0) : std::string();
     }
 
     // One tick at time t: the manager takes one datagram, the screen refreshes its menu.
@@ -161,6 +177,46 @@ TEST_F(connect_screen_test, joining_the_chosen_server_under_the_typed_name)
     EXPECT_EQ(live_child_of_container<screen_connect>(), nullptr);
 }
 
+// A join waits for the server's answer, which may be lost: the hint line says it waits while the
+// network manager asks again every 1.5 s; when no answer has come after 15 s it says that the
+// server does not answer, and the screen stays for another click or "back".
+TEST_F(connect_screen_test, a_join_says_that_it_waits_and_when_the_server_does_not_answer)
+{
+    const std::string waiting = "\xC6\xE4\xB8\xEC \xEE\xF2\xE2\xE5\xF2\xE0 \xF1\xE5\xF0\xE2\xE5\xF0\xE0...";
+    const std::string no_answer = "\xD1\xE5\xF0\xE2\xE5\xF0 \xED\xE5 \xEE\xF2\xE2\xE5\xF7\xE0\xE5\xF2";
+    ASSERT_EQ(load("screen_client"), 1);
+    announce(2, "quiz", 1.0);
+    click_item(0);
+    take_heard();
+    EXPECT_EQ(hint(), "");
+    press("connect_to_server");
+    EXPECT_EQ(hint(), waiting);
+    // The server keeps announcing itself, and never answers (a server that follows the protocol
+    // answers a client once, and that answer was lost).
+    int requests = 0;
+    for (double t = 1.25; t <= 17.0; t += 0.25) {
+        server(2).announce("quiz");
+        tick_at(t);
+        for (int type : server(2).received_types())
+            requests += type == NP_JOIN_REQUEST;
+        if (t < 15.75) {
+            EXPECT_EQ(hint(), waiting) << t;
+        }
+    }
+    EXPECT_EQ(requests, 10) << "every 1.5 s for 15 s";
+    EXPECT_EQ(hint(), no_answer);
+    EXPECT_NE(live_child_of_container<screen_connect>(), nullptr) << "the screen stays";
+    EXPECT_TRUE(take_heard().empty());
+
+    // Another click asks again, and this time the answer comes.
+    press("connect_to_server");
+    EXPECT_EQ(hint(), waiting);
+    EXPECT_EQ(server(2).received_types(), std::vector<int>{NP_JOIN_REQUEST});
+    server(2).seat(manager);
+    tick_at(17.25);
+    EXPECT_EQ(take_heard(), (lines{"load_command_location player_3", "load_screen screen_command"}));
+}
+
 TEST_F(connect_screen_test, back_leaves_the_network_and_returns_to_the_main_menu)
 {
     ASSERT_EQ(load("screen_client"), 1);
@@ -210,10 +266,6 @@ TEST_F(connect_screen_test, create_server_opens_a_session_under_the_typed_name)
 // goes on.
 TEST_F(connect_screen_test, port_1980_held_by_another_program_is_shown_and_the_screen_stays)
 {
-    auto hint = [&] {
-        static_text *t = find<static_text>("hint_line");
-        return t && t->line_count() ? t->line_text(0) : std::string();
-    };
     std::unique_ptr<winsocket_c> other(new winsocket_c(WINSOCK_UDP, nullptr, NET_PORT));
     ASSERT_EQ(load("screen_client"), 1);
     ASSERT_NE(live_child_of_container<screen_connect>(), nullptr);
