@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <csignal>
 
 // Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
 #include <X11/Xlib.h>
@@ -65,6 +66,14 @@ void display_watch(SDL_Window *window)
     Display *display = info.info.x11.display;
     if (g_watched.load() == display)
         return;
+    // The server may go between the library's look at the socket and its write of a request
+    // (a loaded machine leaves time for it): the write then raises SIGPIPE, whose default ends
+    // the process at once, with no word and nothing saved. Ignored, the write fails instead, as
+    // the I/O error that marks the display lost. A handler someone else has set stays.
+    struct sigaction pipe_action{};
+    if (sigaction(SIGPIPE, nullptr, &pipe_action) == 0 && !(pipe_action.sa_flags & SA_SIGINFO) &&
+        pipe_action.sa_handler == SIG_DFL)
+        std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorExitHandler(display, on_io_error_exit, nullptr);
     const XIOErrorHandler previous = XSetIOErrorHandler(on_io_error);
     if (previous != on_io_error)

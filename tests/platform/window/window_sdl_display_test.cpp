@@ -18,6 +18,7 @@
 #include <thread>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 // Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
 #include "tools/screenshot/program_shot.h"
@@ -124,9 +125,9 @@ TEST(window_sdl_display_exit, a_process_that_ends_with_its_window_open_ends_clea
         ::testing::ExitedWithCode(0), "");
 }
 
-// The X server ends under an open window: the program is not ended from inside Xlib; the
-// window is destroyed as the system would destroy it, the layer says why, makes no window
-// any more, and the process ends by its own path.
+// The X server ends under an open window: the program is not ended from inside Xlib nor by a
+// write on the dead connection; the window is destroyed as the system would destroy it, the
+// layer says why, makes no window any more, and the process ends by its own path.
 TEST(window_sdl_display_exit, the_x_server_going_away_destroys_the_window_and_says_why)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -146,6 +147,11 @@ TEST(window_sdl_display_exit, the_x_server_going_away_destroys_the_window_and_sa
                 _exit(4);
             ::kill(server, SIGKILL);
             waitpid(server, nullptr, 0);
+            // A write on the connection before anything has read the hang-up, as when the server
+            // goes between the library's look at the socket and its write: it fails, and must not
+            // end the process by SIGPIPE.
+            if (::write(ConnectionNumber(info.info.x11.display), "", 1) != -1)
+                _exit(5);
             // The GL library reports a swap on the dead connection as an X error of its own,
             // handed to whatever handler is in place: it must not end the process.
             const XErrorHandler handler = XSetErrorHandler(nullptr);
