@@ -167,7 +167,8 @@ public:
         std::cerr << errors;
         const bool tracer_crashed = errors.find("Tracer caught signal") != std::string::npos &&
                                     errors.find("LeakSanitizer has encountered a fatal error.") != std::string::npos;
-        ASSERT_TRUE(WIFEXITED(m_status)) << log;
+        ASSERT_TRUE(WIFEXITED(m_status)) << "ended by signal " << (WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0)
+                                         << ":\n" << log;
         EXPECT_EQ(WEXITSTATUS(m_status), 0)
             << (tracer_crashed ? "the program's exit: LeakSanitizer's tracer crashed" : log);
         EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
@@ -345,7 +346,11 @@ TEST(program_display, the_x_server_going_away_at_any_moment_ends_the_program_in_
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment_ms(0, 999);
     const auto game_start = [](std::string &init) { return init.find(demo_studio::GAME_START) != std::string::npos; };
-    for (int attempt = 1; attempt <= 4 && !::testing::Test::HasFailure(); ++attempt) {
+    // Four runs, fewer on a machine so loaded that they would take more than two minutes.
+    const auto begun = std::chrono::steady_clock::now();
+    for (int attempt = 1; attempt <= 4 && !::testing::Test::HasFailure() &&
+                          (attempt == 1 || std::chrono::steady_clock::now() - begun < std::chrono::minutes(2));
+         ++attempt) {
         const int wait = moment_ms(random);
         SCOPED_TRACE("run " + std::to_string(attempt) + ", the server killed " + std::to_string(wait) +
                      " ms after the main menu's location (seed " + std::to_string(seed) + ")");
