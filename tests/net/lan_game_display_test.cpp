@@ -65,6 +65,9 @@ constexpr double CLOCK_RATE = 4.0;
 // CMakeLists.txt) less the time to say why and to end the programs, so that a game too slow
 // fails here, with the server's log, before ctest kills it without one.
 constexpr double TEST_LIMIT = TEST_TIMEOUT - 30.0;
+// Real seconds a scripted player waits to see its click taken: on a client the sign (the answer's
+// colour, a card closing) comes back from the server, a few frames of two programs of seconds each.
+constexpr double CLICK_LIMIT = 60.0;
 constexpr int SERVER = 1, STAYS = 2, KILLED = 3;
 
 void pause_seconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -243,7 +246,10 @@ protected:
         pcs[n].program->move(1010, 400);
     }
     // Clicks `first` and then `next` until the program's log shows `text` after what it held
-    // before (a click may come before the program takes clicks).
+    // before: `next` is on the screen `first` brings up and is clicked half a second later,
+    // whether that screen has come or not, so a try may miss it and the pair is clicked again.
+    // Only the set-up's screens are reached so; the game's own clicks are the scripted players',
+    // made once each and seen taken.
     bool click_until_log(int n, const box &first, const box &next, const std::string &text, double seconds)
     {
         const size_t mark = pcs[n].program->log().size();
@@ -356,6 +362,14 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     for (int n : {SERVER, STAYS, KILLED})
         start_program(n);
     ASSERT_FALSE(HasFatalFailure());
+    // A click of the game is made once and must be seen taken. Over a lossy network the datagram
+    // that carries it (an answer, a vote) may be lost with its copies, so that its sign never
+    // comes: there such a click is counted and the game's own handling of the loss is what the
+    // test holds; it is never clicked again.
+    for (int n : {SERVER, STAYS, KILLED}) {
+        pcs[n].player->lost_click_fails = game.loss_percent == 0;
+        pcs[n].player->set_click_limit(CLICK_LIMIT);
+    }
     for (int n : {SERVER, STAYS, KILLED})
         ASSERT_NE(pcs[n].program->wait_log("Location 'menu_space'", 90), std::string::npos) << pcs[n].program->log();
 
@@ -415,6 +429,9 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
             pcs[n].player->answers_right =
                 !final || n == SERVER || (n == STAYS && pcs[n].player->answers % 2 == 0);
             pcs[n].player->step();
+            if (!pcs[n].player->failure().empty())
+                keep_picture(n, "lost_click");
+            ASSERT_EQ(pcs[n].player->failure(), "") << "PC " << n << stall_report(killed);
             if (std::getenv("LAN_GAME_TRACE"))
                 std::printf("%.1f pc%d %s: %s\n", std::chrono::duration<double>(clock_type::now() - begin).count(), n,
                             pcs[n].program->location().c_str(), pcs[n].player->seen.c_str());
@@ -458,7 +475,8 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
                 std::chrono::duration<double>(clock_type::now() - begin).count());
     if (game.loss_percent > 0)
         for (int n : {SERVER, STAYS, KILLED})
-            std::printf("PC %d dropped %s\n", n, dropped_by(lab->pid(n), "loss").c_str());
+            std::printf("PC %d dropped %s; of its clicks %d not seen taken\n", n, dropped_by(lab->pid(n), "loss").c_str(),
+                        pcs[n].player->lost_clicks);
     for (int n : to_the_end)
         keep_picture(n, "the_end");
     const std::string server_log = pcs[SERVER].program->log();

@@ -110,19 +110,60 @@ void click_aside(driver_c &program, const box &b)
     program.move(1010, 400);
 }
 
-size_t click_until_log(driver_c &program, const box &b, const std::string &text, int tries)
+bool label_shown(const shot &s, const box &b) { return count_in(s, b, is_text) >= 20; }
+
+std::string click_once_until_log(driver_c &program, const box &b, const std::string &what, const std::string &text,
+                                 double seconds)
 {
+    shot s;
+    if (!program.wait_shot([&b](const shot &s) { return label_shown(s, b); }, seconds, s))
+        return what + " was not shown within " + std::to_string((int)seconds) + " s (the program in '" +
+               program.location() + "')";
     const size_t mark = program.log().size();
-    size_t at = std::string::npos;
-    for (int attempt = 0; attempt < tries && (at = program.wait_log(text, 3, mark)) == std::string::npos; ++attempt)
-        click_aside(program, b);
-    return at;
+    click_aside(program, b);
+    if (program.wait_log(text, CLICK_TAKEN_WITHIN, mark) != std::string::npos)
+        return "";
+    return "clicked " + what + " once; " + std::to_string((int)CLICK_TAKEN_WITHIN) + " s later console.log had no \"" +
+           text + "\" (the program in '" + program.location() + "'" + (program.running() ? "" : ", ended") + ")";
+}
+
+void click_watch_c::clicked(std::string what, sign taken)
+{
+    m_what = std::move(what);
+    m_taken = std::move(taken);
+    m_at = clock_type::now();
+    m_waiting = true;
+    m_failure.clear();
+}
+
+bool click_watch_c::look(const shot &s, const std::string &seen)
+{
+    if (!m_waiting)
+        return true;
+    if (m_taken(s)) {
+        m_waiting = false;
+        return true;
+    }
+    const double waited = std::chrono::duration<double>(clock_type::now() - m_at).count();
+    if (waited < m_limit)
+        return true;
+    m_failure = "clicked " + m_what + " once; " + std::to_string((int)waited) +
+                " s later no sign of it taken, the window showing: " + seen;
+    return false;
+}
+
+bool item_highlighted(const shot &s, const box &item) { return count_in(s, item, is_highlight) >= 20; }
+
+bool is_highlight(uint32_t c)
+{
+    const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+    return r >= 220 && g >= 150 && g <= 235 && b <= 90;
 }
 
 bool is_text(uint32_t c)
 {
     const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
-    return (r >= 200 && g >= 200 && b >= 200) || (r >= 220 && g >= 150 && g <= 235 && b <= 90);
+    return (r >= 200 && g >= 200 && b >= 200) || is_highlight(c);
 }
 
 bool near(uint32_t c, uint32_t want, int tolerance)
@@ -167,22 +208,22 @@ int answer_by_length(const int (&texts)[7], bool longest)
     return pick;
 }
 
-card_watch_c::card_watch_c(std::vector<box> cells, uint32_t colour, clock_type::duration again)
-    : m_cells(std::move(cells)), m_colour(colour), m_again(again)
+card_watch_c::card_watch_c(std::vector<box> cells, uint32_t colour) : m_cells(std::move(cells)), m_colour(colour) {}
+
+bool card_watch_c::shown(const shot &s) const
 {
+    for (const box &b : m_cells)
+        if (!mostly(s, b, m_colour))
+            return false;
+    return true;
 }
 
 bool card_watch_c::due(const shot &s)
 {
-    bool shown = true;
-    for (const box &b : m_cells)
-        shown = shown && mostly(s, b, m_colour);
-    const bool appeared = shown && !m_shown;
-    m_shown = shown;
-    if (!shown || (!appeared && clock_type::now() - m_acted < m_again))
-        return false;
-    m_acted = clock_type::now();
-    return true;
+    const bool now = shown(s);
+    const bool appeared = now && !m_shown;
+    m_shown = now;
+    return appeared;
 }
 
 } // namespace program_driver

@@ -50,13 +50,56 @@ std::string log_digest(const std::string &log);
 // A click on the box, the pointer then parked at the right edge, where it covers nothing a
 // player reads.
 void click_aside(driver_c &program, const box &b);
-// Until console.log holds `text` after what it held before: looks for it 3 s and clicks the box
-// (as click_aside) when it is not there, at most `tries` clicks (a click may come before the
-// program takes clicks); the offset of `text`, or npos.
-size_t click_until_log(driver_c &program, const box &b, const std::string &text, int tries = 5);
 
-// Pixels of text: the menus' white letters and their highlight (orange).
+// How long (real seconds) a click's sign may take to show before the click counts as lost: a
+// frame of a loaded machine takes seconds, and a test clock's seconds are fewer.
+constexpr double CLICK_TAKEN_WITHIN = 30.0;
+
+// A button's label as the program draws it: text pixels (is_text) over its box.
+bool label_shown(const shot &s, const box &b);
+
+// A click on a button that leads on (as click_aside) once the program shows the button's label
+// (it waits up to `seconds` for it), and console.log then holding `text` after what it held before
+// the click, within CLICK_TAKEN_WITHIN. "" when the text came; else what was clicked and what was
+// seen instead. It never clicks twice: a second click would hide one the program lost.
+std::string click_once_until_log(driver_c &program, const box &b, const std::string &what, const std::string &text,
+                                 double seconds = 60.0);
+
+// A click whose sign is to be seen in the program's pictures: `clicked` names it and gives the
+// sign (the answer chosen turns the menu's active colour, a chooser's card closes...); look()
+// then checks each new picture. A click not seen taken within `limit` real seconds is lost:
+// failure() says what was clicked and what the last look saw. Nothing is clicked again.
+class click_watch_c
+{
+public:
+    using clock_type = std::chrono::steady_clock;
+    using sign = std::function<bool(const shot &)>;
+    explicit click_watch_c(double limit = CLICK_TAKEN_WITHIN) : m_limit(limit) {}
+    void clicked(std::string what, sign taken);
+    // false once the click waited for is lost; `seen` tells what the picture shows, for failure().
+    bool look(const shot &s, const std::string &seen);
+    bool waiting() const { return m_waiting; }
+    const std::string &failure() const { return m_failure; }
+    double limit() const { return m_limit; }
+    void set_limit(double seconds) { m_limit = seconds; }
+    // Forgets a lost click (a caller that goes on after one).
+    void clear() { m_waiting = false; }
+
+private:
+    double m_limit;
+    bool m_waiting = false;
+    std::string m_what, m_failure;
+    sign m_taken;
+    clock_type::time_point m_at;
+};
+
+// Whether the menu item shows text in the menu's active colour (the answer or topic the game
+// took turns it at once).
+bool item_highlighted(const shot &s, const box &item);
+
+// Pixels of text: the menus' white letters and their highlight (orange, a menu's active colour).
 bool is_text(uint32_t c);
+bool is_highlight(uint32_t c);
 // Whether each channel of `c` is within `tolerance` of `want`'s.
 bool near(uint32_t c, uint32_t want, int tolerance);
 // How many pixels of the box are `what`.
@@ -71,21 +114,19 @@ int answers_shown(const shot &s, const box (&items)[7], int (&texts)[7]);
 int answer_by_length(const int (&texts)[7], bool longest);
 
 // A card of a player (the opponent selector, the vote), seen by the cells of its edit fields
-// (all of them mostly `colour`). due() says it is to be acted on: when it appears, and again
-// when it is still there `again` later (the click came before the program took it).
+// (all of them mostly `colour`). due() says it is to be acted on: when it appears. Its button's
+// click is taken when the card closes (shown() false).
 class card_watch_c
 {
 public:
-    using clock_type = std::chrono::steady_clock;
-    card_watch_c(std::vector<box> cells, uint32_t colour, clock_type::duration again = std::chrono::seconds(8));
+    card_watch_c(std::vector<box> cells, uint32_t colour);
     bool due(const shot &s);
+    bool shown(const shot &s) const;
 
 private:
     std::vector<box> m_cells;
     uint32_t m_colour;
-    clock_type::duration m_again;
     bool m_shown = false;
-    clock_type::time_point m_acted;
 };
 
 } // namespace program_driver

@@ -7,18 +7,21 @@
 // step() grabs the window once and acts on at most one of:
 //   - a question of this PC's human (four answers on the answer field, the question above them
 //     unchanged since the last look): the long line is clicked; a topic choice (six topics):
-//     the first; a question or choice still shown 3 s after its click is clicked again (the
-//     click came before the program took clicks, or the question was another PC's);
+//     the first;
 //   - an opponent choice (the card of the offered opponent): "select_opponent";
 //   - a vote (the card of the offered target): "vote_against".
-// A panel of a choice or a vote is acted on when it appears, and again when it is still there
-// 8 s later (the click came before the program took it). The pointer is then parked at the
-// right edge, where it covers nothing the player reads.
+// Each is clicked once, and the pointer then parked at the right edge, where it covers nothing
+// the player reads. The player then waits to see the click taken before it acts again: the
+// answer or topic turns the menu's active colour (or the step has gone on), the card closes. A
+// click not seen taken within click_limit seconds is lost: failure() says what was clicked and
+// what the window showed, and the player acts no more. A LAN game may lose the datagram that
+// carries a click to its server, so that the window never shows it taken: with
+// lost_click_fails false such a click is counted in lost_clicks and the player goes on, still
+// without clicking it again.
 #pragma once
 
 #include "tools/driver/scripted_game.h"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +32,8 @@ class scripted_player_c
 public:
     // `scripts` is the directory of the screen scripts the program runs on.
     scripted_player_c(driver_c &program, std::string scripts);
+    scripted_player_c(const scripted_player_c &) = delete;
+    scripted_player_c &operator=(const scripted_player_c &) = delete;
 
     // One look at the window and at most one action; false when no picture could be taken.
     bool step();
@@ -37,21 +42,30 @@ public:
     // Whether it answers a question right (the long line) or wrong (the shortest): two players
     // who never miss would play the final's tie-break for ever.
     bool answers_right = true;
+    // Whether a lost click ends its play with failure(), or is counted and left behind.
+    bool lost_click_fails = true;
+    int lost_clicks = 0;
     // What the last look saw and did, for a trace.
     std::string seen;
+    // The click the program lost, and what the window showed then; "" while none was lost.
+    const std::string &failure() const { return m_failure; }
+    void set_click_limit(double seconds) { m_watch.set_limit(seconds); }
 
 private:
-    using clock_type = std::chrono::steady_clock;
     box control(const char *screen, const char *name) const;
     void click(const box &b);
+    // What is written above the answers while the answer field shows, hashed (one value for no
+    // field): it tells one step from the next.
+    uint64_t question_of(const shot &s) const;
 
     driver_c &m_program;
     std::string m_scripts;
     box m_question_text, m_field_gap;
     box m_items[7];
     card_watch_c m_selector, m_vote;
+    click_watch_c m_watch;
     uint64_t m_acted_on = 0, m_last_seen = 0;
-    clock_type::time_point m_answered;
+    std::string m_failure;
 };
 
 } // namespace program_driver

@@ -7,6 +7,8 @@
 // saved every 0.4 seconds (real time) as <out dir>/<number>_<location>.png from the main menu to
 // the winner's table; the human answers, chooses and votes as a user would. Then, past the
 // winner's survey, the set-up and the single winner's credit window, its amount stepped below 0.
+// Every click is made once: one the program does not take ends the run, with what was clicked
+// and what the window showed, and exit code 1.
 #include "tools/driver/program_driver.h"
 #include "tools/driver/scripted_player.h"
 
@@ -68,13 +70,27 @@ int main(int argc, char **argv)
         if (game.grab(s))
             keep("");
     }
-    program_driver::click_until_log(game, control("screen_main.isc", "game"), "Location 'player_3'");
+    const auto lost = [&](const std::string &why) {
+        std::fprintf(stderr, "game_shots: %s\n", why.c_str());
+        if (game.grab(s))
+            keep("_lost_click");
+        game.kill();
+        fs::remove_all(dir);
+        return 1;
+    };
+    std::string why = program_driver::click_once_until_log(game, control("screen_main.isc", "game"),
+                                                           "the main menu's \"game\"", "Location 'player_3'");
+    if (!why.empty())
+        return lost(why);
     for (int k = 0; k < 10; ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         if (game.grab(s))
             keep("");
     }
-    program_driver::click_until_log(game, control("screen_command.isc", "start_game"), "Location 'studio'");
+    why = program_driver::click_once_until_log(game, control("screen_command.isc", "start_game"),
+                                               "the set-up's \"start_game\"", "Location 'studio'");
+    if (!why.empty())
+        return lost(why);
 
     const fs::path store = dir / "config" / "Varnholt" / "Telvoran";
     // The player answers, chooses and votes as the whole-game test's does: one look a step.
@@ -86,6 +102,8 @@ int main(int argc, char **argv)
             continue;
         keep("");
         player.step();
+        if (!player.failure().empty())
+            return lost(player.failure());
     }
     for (int k = 0; k < 5 && game.grab(s); ++k) {
         keep("_end");
@@ -94,12 +112,21 @@ int main(int argc, char **argv)
     // After the winner's table and his survey, the set-up again: its editor shows the winner's
     // seat, and "start_game" opens the single winner's credit window, which takes an amount.
     const size_t before_setup = game.log().size();
-    for (int k = 0; k < 10 && fs::exists(store / "Hiscore") &&
-                    game.wait_log("Location 'player_3'", 3, before_setup) == std::string::npos;
-         ++k) {
-        program_driver::click_aside(game, control("screen_hiscore.isc", "ok"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        program_driver::click_aside(game, control("screen_survey.isc", "save_survey"));
+    if (fs::exists(store / "Hiscore")) {
+        const box ok = control("screen_hiscore.isc", "ok"), save = control("screen_survey.isc", "save_survey");
+        const auto shown = [](const box &b) {
+            return [b](const program_driver::shot &s) { return program_driver::label_shown(s, b); };
+        };
+        if (!game.wait_shot(shown(ok), 60, s))
+            return lost("no winner's table with its \"ok\" after the game");
+        program_driver::click_aside(game, ok);
+        if (!game.wait_shot(shown(save), program_driver::CLICK_TAKEN_WITHIN, s))
+            return lost("clicked the winner's table's \"ok\" once; no survey came");
+        if (game.grab(s))
+            keep("_survey");
+        why = program_driver::click_once_until_log(game, save, "the survey's \"save_survey\"", "Location 'player_3'");
+        if (!why.empty())
+            return lost(why);
     }
     if (game.log().find("Location 'player_3'", before_setup) != std::string::npos) {
         const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };

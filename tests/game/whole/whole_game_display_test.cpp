@@ -18,6 +18,11 @@
 // answer, so both the others end round 6 in debt and one of them leaves, never the player. The
 // computer players' right answers of rounds 1 to 4 are counted from the standings of the log,
 // against the rate their intellect allows.
+//
+// Every click is made once, and the program must be seen to take it: the answer or topic chosen
+// turns the menu's active colour, a chooser's card closes, a button leads on (console.log, the
+// next screen). A click not taken fails the test with what was clicked and what was seen; a
+// second click would hide it.
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool) that gtest's own names would meet.
 #include "tools/driver/scripted_game.h"
@@ -253,9 +258,10 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
     ASSERT_NE(game->wait_log("Location 'menu_space'", 90), std::string::npos) << game->log();
     // The main menu's "game" leads to the player set-up (its location "player_3"); "start_game" starts
     // the game with the human of this PC in seat 1 and seven computer players.
-    size_t mark = game->log().size();
-    program_driver::click_until_log(*game, control("screen_main.isc", "game"), "Location 'player_3'");
-    ASSERT_NE(game->wait_log("Location 'player_3'", 30, mark), std::string::npos) << game->log();
+    ASSERT_EQ(program_driver::click_once_until_log(*game, control("screen_main.isc", "game"), "the main menu's \"game\"",
+                                                   "Location 'player_3'"),
+              "")
+        << program_driver::log_digest(game->log());
 
     const fs::path store = dir / "config" / "Varnholt" / "Telvoran";
     // Between the two rows of answers, where nothing but the field shows.
@@ -287,8 +293,10 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
         // the table holds of him), or, when nothing there changes, leads back to the set-up.
         const std::string history_before = read_file(store / "History");
         const size_t game_mark = game->log().size();
-        program_driver::click_until_log(*game, control("screen_command.isc", "start_game"), "Location 'studio'");
-        ASSERT_NE(game->wait_log("Location 'studio'", 60, game_mark), std::string::npos) << game->log();
+        ASSERT_EQ(program_driver::click_once_until_log(*game, control("screen_command.isc", "start_game"),
+                                                       "the set-up's \"start_game\"", "Location 'studio'"),
+                  "")
+            << program_driver::log_digest(game->log());
         // The studios where an answer was given right, and those where one was then given wrong on purpose.
         std::string right_in, wrong_in;
         // A question or a choice is acted on once: when it appears (the steps between two of the
@@ -297,6 +305,8 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
         int items_before = 0, unchanged = 0;
         auto last_picture = clock_type::now();
         program_driver::card_watch_c selector(selector_cells, EDIT_CELLS), vote(vote_cells, EDIT_CELLS);
+        // The last click, until the program is seen to take it; nothing else is done meanwhile.
+        program_driver::click_watch_c taken;
         const auto end = clock_type::now() + std::chrono::duration<double>(GAME_LIMIT);
         while (read_file(store / "History") == history_before &&
                game->log().find("Location 'player_3'", game_mark) == std::string::npos) {
@@ -328,6 +338,13 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
             const bool appeared = asked && items != items_before && unchanged >= 1;
             if (!asked || appeared)
                 items_before = items;
+            if (taken.waiting()) {
+                if (!taken.look(s, std::to_string(items) + " items on the answer field, in " + game->location()))
+                    keep_picture(s, "lost_click");
+                ASSERT_EQ(taken.failure(), "") << program_driver::log_digest(game->log());
+                if (taken.waiting())
+                    continue;
+            }
             if (asked && (appeared || (!seen.alike(acted_on) && unchanged >= 5))) {
                 acted_on = seen;
                 int pick = 1;
@@ -351,12 +368,20 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
                     std::printf("%s: %d items (%d %d %d %d %d %d), item %d\n", game->location().c_str(), items, texts[1], texts[2],
                                 texts[3], texts[4], texts[5], texts[6], pick);
                 click(items_at[pick]);
+                // Taken: the item turns the menu's active colour at the verdict, or the step goes on.
+                taken.clicked((items == 6 ? "topic " : "answer ") + std::to_string(pick) + " in " + game->location(),
+                              [&, item = items_at[pick], clicked = seen](const shot &now) {
+                                  return program_driver::item_highlighted(now, item) || !dark_and_even(now, field_gap) ||
+                                         !extent_of(now, question_text).alike(clicked);
+                              });
                 continue;
             }
             // An opponent choice of the human: the card of the pre-selected opponent and its button.
             if (selector.due(s)) {
                 keep_picture(s, "opponent");
                 click(control("screen_game.isc", "select_opponent"));
+                taken.clicked("\"select_opponent\" on the opponent's card in " + game->location(),
+                              [&selector](const shot &now) { return !selector.shown(now); });
                 ++opponents;
                 continue;
             }
@@ -364,6 +389,8 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
             if (vote.due(s)) {
                 keep_picture(s, "vote");
                 click(control("screen_vote.isc", "vote_against"));
+                taken.clicked("\"vote_against\" on the vote's card in " + game->location(),
+                              [&vote](const shot &now) { return !vote.shown(now); });
                 ++votes;
             }
         }
@@ -390,47 +417,44 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
     // The winner's table shows; its "ok" leads to the survey, where the form is filled and saved.
     const box ok = control("screen_hiscore.isc", "ok");
     const box surname = cells_of(control("screen_survey.isc", "surname_edit"));
-    bool survey = false;
-    for (int attempt = 0; attempt < 40 && !survey; ++attempt) {
-        pause_seconds(0.5);
-        ASSERT_TRUE(game->running()) << game->log();
-        if (game->grab(s) && program_driver::mostly(s, surname, EDIT_CELLS)) {
-            survey = true;
-            break;
-        }
-        if (attempt % 4 == 3) {
-            keep_picture(s, "hiscore");
-            click(ok);
-        }
-    }
-    ASSERT_TRUE(survey) << "no survey after the winner's table:\n" << game->log();
+    const auto survey_shown = [&](const shot &now) { return program_driver::mostly(now, surname, EDIT_CELLS); };
+    ASSERT_TRUE(game->wait_shot([&](const shot &now) { return program_driver::label_shown(now, ok); }, 60, s))
+        << "no winner's table with its \"ok\":\n" << program_driver::log_digest(game->log());
+    keep_picture(s, "hiscore");
+    click(ok);
+    if (!game->wait_shot(survey_shown, program_driver::CLICK_TAKEN_WITHIN, s))
+        keep_picture(s, "lost_click");
+    ASSERT_TRUE(survey_shown(s)) << "clicked the winner's table's \"ok\" once; no survey came:\n"
+                                 << program_driver::log_digest(game->log());
     // Nothing is typed: the game's key repeat runs on its clock, so a key held for a frame on the
     // test clock would type its letter several times. The form keeps what the game filled in.
     keep_picture(s, "survey");
-    // A click that came before the program took clicks leaves the form standing: it is clicked
-    // again then, and only then, since the set-up screen that follows has other controls there.
-    mark = game->log().size();
-    const box save = control("screen_survey.isc", "save_survey");
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        if (attempt == 0 || (game->grab(s) && program_driver::mostly(s, surname, EDIT_CELLS)))
-            click(save);
-        if (game->wait_log("Location 'player_3'", 5, mark) != std::string::npos)
-            break;
-    }
-    ASSERT_NE(game->wait_log("Location 'player_3'", 30, mark), std::string::npos)
-        << "the survey did not lead back to the set-up:\n" << program_driver::log_digest(game->log());
+    ASSERT_EQ(program_driver::click_once_until_log(*game, control("screen_survey.isc", "save_survey"),
+                                                   "the survey's \"save_survey\"", "Location 'player_3'"),
+              "")
+        << program_driver::log_digest(game->log());
 
     // The program ends in order: the close asks, "yes" of the exit window plays the credits, which
-    // end it.
-    for (int attempt = 0; attempt < 10 && game->running(); ++attempt) {
-        game->close();
-        pause_seconds(1.0);
-        click({312 + 120, 294 + 110, 40, 32});
-        game->wait_exit(5);
-        if (game->running())
-            game->key(XK_space);
-        game->wait_exit(5);
-    }
+    // end it at the first key.
+    // The window's "yes" is where the set-up shows other things: it has come when its box holds a
+    // label it did not hold before the close.
+    const box yes = control("window_exit.isc", "yes");
+    shot before;
+    ASSERT_TRUE(game->grab(before));
+    game->close();
+    const auto window_shown = [&](const shot &now) {
+        int changed = 0;
+        for (int y = yes.y; y < yes.y + yes.h; ++y)
+            for (int x = yes.x; x < yes.x + yes.w; ++x)
+                changed += now.at(x, y) != before.at(x, y) ? 1 : 0;
+        return program_driver::label_shown(now, yes) && changed * 2 > yes.w * yes.h;
+    };
+    ASSERT_TRUE(game->wait_shot(window_shown, 30, s)) << "no exit window after the close:\n"
+                                                      << program_driver::log_digest(game->log());
+    click(yes);
+    if (!game->wait_exit(5))
+        game->key(XK_space);
+    game->wait_exit(program_driver::CLICK_TAKEN_WITHIN);
     ASSERT_FALSE(game->running()) << "the program did not end:\n" << game->log();
     EXPECT_EQ(game->exit_status(), 0);
     EXPECT_EQ(game->log().find("---------------------------"), std::string::npos) << game->log();
