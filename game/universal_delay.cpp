@@ -67,3 +67,22 @@ int delayed_message_c::handle_message(const msg_c *message, abstract_c *)
     root()->message_array(id, 0, this, list, (int)arguments.size());
     return 1;
 }
+
+int delayed_messages_c::handle_message(const msg_c *message, abstract_c *)
+{
+    if (!(*message == MSG_VAR(send_message)))
+        return 0;
+    if (m_sent)
+        return 1;
+    m_sent = true;
+    // The oldest child is the last; the list is taken first, as what a message sets off may add
+    // or end objects anywhere (nothing is deleted before the tick's end).
+    std::vector<abstract_c *> batch;
+    for (abstract_c *c = last_child(); c; c = c->prev_sibling())
+        batch.push_back(c);
+    for (abstract_c *c : batch)
+        if (alive() && c->alive())
+            c->message(MSG_VAR(send_message), 0, this, MSG_ARGS_END);
+    shutdown_tree();
+    return 1;
+}

@@ -56,3 +56,19 @@ private:
     std::vector<value_c> m_arguments;
     std::string m_name;
 };
+
+// delayed_messages_c: several delayed messages that a sequence sends as one step: the
+// delayed_message_c objects made with it as their parent, sent in the order they were made
+// when it gets send_message, which it claims (1); then it ends itself. A message dead by then
+// is skipped; one whose parent ends while an earlier one's message runs is destroyed unsent. It
+// sends once: send_message reaching it again meanwhile is claimed and does nothing. Every
+// other message: 0.
+class delayed_messages_c : public abstract_c
+{
+public:
+    explicit delayed_messages_c(abstract_c *parent) : abstract_c(parent) {}
+    int handle_message(const msg_c *message, abstract_c *sender) override;
+
+private:
+    bool m_sent = false;
+};

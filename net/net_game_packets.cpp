@@ -276,11 +276,13 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     send(MSG_VAR(remove_question_n_answers));
     send(MSG_VAR(show_named), 0, game_background);
     send(MSG_VAR(show_named), 0, selector_field);
-    send(MSG_VAR(set_hint), hint);
-    if (computer)
-        send(MSG_VAR(set_additional_hint), menu);
-    else
-        send(MSG_VAR(set_additional_hint), (const char *)"");
+    // The prompt that names the player, and a computer player's question under it, come with the
+    // cut to his view (a step of the sequence, with the move's lens), not as the step arrives: a
+    // sequence still playing the step before (a long frame's, a slower PC's) would show them over
+    // the player before.
+    auto *cut = new delayed_messages_c(this);
+    new delayed_message_c(cut, "set_hint", MSG_ARG((const char *)hint));
+    new delayed_message_c(cut, "set_additional_hint", MSG_ARG(computer ? (const char *)menu : ""));
 
     char mover[32];
     uint8_t mine = 0;
@@ -297,9 +299,11 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     // A camera move comes with its lens: a PC's own player's view is framed for the studio's
     // chooser lens (wider where the others would not fit beside the panels seen from behind
     // him), every other view for the studio's own; the lens eases as the move starts.
+    bool cut_queued = false;
     auto camera_step = [&](char *move, bool own) {
-        send(MSG_VAR(add_to_sequence), animation_message,
-             (void *)new delayed_message_c(this, "activate", MSG_ARG(own ? CHOOSER_LENS : STUDIO_LENS), MSG_ARG(1)));
+        new delayed_message_c(cut, "activate", MSG_ARG(own ? CHOOSER_LENS : STUDIO_LENS), MSG_ARG(1));
+        send(MSG_VAR(add_to_sequence), animation_message, (void *)cut);
+        cut_queued = true;
         send(MSG_VAR(add_to_sequence), move, 1);
     };
     if (!(session.m_round == 3 && p.topic_choice == 0)) {
@@ -315,14 +319,16 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
             camera_step(mover, mine != 0);
     }
 
+    // Without a camera step the prompt comes with the question.
+    abstract_c *owner = cut_queued ? static_cast<abstract_c *>(this) : cut;
     delayed_message_c *delayed;
     if (computer)
-        delayed = new delayed_message_c(this, "simulate_question", MSG_ARG((const char *)menu),
+        delayed = new delayed_message_c(owner, "simulate_question", MSG_ARG((const char *)menu),
                                         MSG_ARG(p.time_parameter), MSG_ARG(m));
     else
-        delayed = new delayed_message_c(this, "question", MSG_ARG((const char *)menu), MSG_ARG(p.time_parameter),
+        delayed = new delayed_message_c(owner, "question", MSG_ARG((const char *)menu), MSG_ARG(p.time_parameter),
                                         MSG_ARG(m), MSG_ARG((int)p.item_count));
-    send(MSG_VAR(add_to_sequence), animation_message, (void *)delayed);
+    send(MSG_VAR(add_to_sequence), animation_message, cut_queued ? (void *)delayed : (void *)cut);
     if (computer) {
         char animation_delay[] = "animation_delay";
         send(MSG_VAR(add_to_sequence), animation_delay, 0.03f);

@@ -148,6 +148,20 @@ struct pc_s : pc_tree_s<game_stand_c>
     }
 };
 
+// The delayed messages a sequence step sends: the step's own one, or those a batch of them holds,
+// oldest first.
+std::vector<delayed_message_c *> messages_of(abstract_c *step)
+{
+    std::vector<delayed_message_c *> out;
+    if (auto *one = dynamic_cast<delayed_message_c *>(step))
+        out.push_back(one);
+    else if (dynamic_cast<delayed_messages_c *>(step))
+        for (abstract_c *c = step->last_child(); c; c = c->prev_sibling())
+            if (auto *d = dynamic_cast<delayed_message_c *>(c))
+                out.push_back(d);
+    return out;
+}
+
 template <class T> bytes_t packet_bytes(int type, size_t offset, T value)
 {
     bytes_t b = valid_packet(type);
@@ -342,33 +356,40 @@ TEST_F(receive_loop_test, a_question_plays_its_sequence_with_the_camera_by_who_a
     g.mine = true;
     g.session.m_round = 1;
     local(question(0, 0, 1, 2));
+    // The prompt is not shown as the step arrives: it comes with the cut to the player's view.
     EXPECT_EQ(g.take(), "get_session_info(PTR) question_step_received(INT:2,INT:0,INT:0,INT:4,INT:1) "
                         "remove_question_n_answers() show_named(INT:0,PCHAR:game_background) "
-                        "show_named(INT:0,PCHAR:selector_field) set_hint(PCHAR:hint) "
-                        "set_additional_hint(CONST_PCHAR:) is_my_player(INT:2,PTR) is_cam_move_on(PTR) "
+                        "show_named(INT:0,PCHAR:selector_field) is_my_player(INT:2,PTR) is_cam_move_on(PTR) "
                         "is_single_man_in_session(PTR) add_to_sequence(PCHAR:animation_message,PTR) "
                         "add_to_sequence(PCHAR:accel_mover2_y,INT:1) "
                         "add_to_sequence(PCHAR:animation_message,PTR) activate_sequence()");
-    ASSERT_EQ(pc->children_of_manager<delayed_message_c>().size(), 2u);
-    // In the sequence's order.
+    // In the sequence's order: the cut to the view (the prompt, no question under it for a
+    // human's step, the move's lens: the chooser's for this PC's own player), then the question.
     ASSERT_EQ(g.sequence_objects.size(), 2u);
-    std::vector<delayed_message_c *> delayed;
-    for (abstract_c *o : g.sequence_objects)
-        delayed.push_back(dynamic_cast<delayed_message_c *>(o));
-    ASSERT_TRUE(delayed[0] && delayed[1]);
-    // The lens of the move, before it: the chooser's for this PC's own player.
-    EXPECT_EQ(delayed[0]->name(), "activate");
-    ASSERT_EQ(delayed[0]->argument_count(), 2);
-    EXPECT_STREQ(delayed[0]->argument(0).get_const_pchar(), "chooser_lens");
-    EXPECT_EQ(delayed[0]->argument(1).get_int(), 1);
-    EXPECT_EQ(delayed[1]->name(), "question");
-    ASSERT_EQ(delayed[1]->argument_count(), 4);
-    EXPECT_STREQ(delayed[1]->argument(0).get_const_pchar(), "Q_A_B_C_D");
-    EXPECT_FLOAT_EQ(delayed[1]->argument(1).get_float(), 0.2f);
-    EXPECT_EQ(delayed[1]->argument(2).get_int(), 2);
-    EXPECT_EQ(delayed[1]->argument(3).get_int(), 4);
-    for (delayed_message_c *d : delayed)
-        d->shutdown_tree();
+    const std::vector<delayed_message_c *> cut = messages_of(g.sequence_objects[0]);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[0]->name(), "set_hint");
+    EXPECT_STREQ(cut[0]->argument(0).get_const_pchar(), "hint");
+    EXPECT_EQ(cut[1]->name(), "set_additional_hint");
+    EXPECT_STREQ(cut[1]->argument(0).get_const_pchar(), "");
+    EXPECT_EQ(cut[2]->name(), "activate");
+    ASSERT_EQ(cut[2]->argument_count(), 2);
+    EXPECT_STREQ(cut[2]->argument(0).get_const_pchar(), "chooser_lens");
+    EXPECT_EQ(cut[2]->argument(1).get_int(), 1);
+    const std::vector<delayed_message_c *> asked = messages_of(g.sequence_objects[1]);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]->name(), "question");
+    ASSERT_EQ(asked[0]->argument_count(), 4);
+    EXPECT_STREQ(asked[0]->argument(0).get_const_pchar(), "Q_A_B_C_D");
+    EXPECT_FLOAT_EQ(asked[0]->argument(1).get_float(), 0.2f);
+    EXPECT_EQ(asked[0]->argument(2).get_int(), 2);
+    EXPECT_EQ(asked[0]->argument(3).get_int(), 4);
+    // The step sends them all in that order, once.
+    g.take();
+    g.sequence_objects[0]->message(MSG_VAR(send_message), 0, nullptr, MSG_ARGS_END);
+    EXPECT_EQ(g.take(), "set_hint(STRING:hint) set_additional_hint(STRING:) activate(STRING:chooser_lens,INT:1)");
+    EXPECT_FALSE(g.sequence_objects[0]->alive());
+    g.sequence_objects[1]->shutdown_tree();
     g.sequence_objects.clear();
     g.take();
 
@@ -376,15 +397,17 @@ TEST_F(receive_loop_test, a_question_plays_its_sequence_with_the_camera_by_who_a
     local(question(1, 0, 0, 3));
     ASSERT_GE(g.heard.size(), 2u);
     EXPECT_EQ(g.heard[1], "question_step_received(INT:3,INT:1,INT:0,INT:4,INT:0)");
-    EXPECT_EQ(g.take("set_additional_hint"), "set_additional_hint(PCHAR:Q_A_B_C_D)");
-    ASSERT_EQ(pc->children_of_manager<delayed_message_c>().size(), 2u);
     ASSERT_EQ(g.sequence_objects.size(), 2u);
-    const auto *lens_step = dynamic_cast<delayed_message_c *>(g.sequence_objects[0]);
-    const auto *simulated = dynamic_cast<delayed_message_c *>(g.sequence_objects[1]);
-    ASSERT_TRUE(lens_step && simulated);
-    EXPECT_STREQ(lens_step->argument(0).get_const_pchar(), "studio_lens");
-    EXPECT_EQ(simulated->name(), "simulate_question");
-    EXPECT_EQ(simulated->argument_count(), 3);
+    const std::vector<delayed_message_c *> computer_cut = messages_of(g.sequence_objects[0]),
+                                           simulated = messages_of(g.sequence_objects[1]);
+    ASSERT_EQ(computer_cut.size(), 3u);
+    EXPECT_EQ(computer_cut[1]->name(), "set_additional_hint");
+    EXPECT_STREQ(computer_cut[1]->argument(0).get_const_pchar(), "Q_A_B_C_D") << "his question under the prompt";
+    EXPECT_STREQ(computer_cut[2]->argument(0).get_const_pchar(), "studio_lens");
+    ASSERT_EQ(simulated.size(), 1u);
+    EXPECT_EQ(simulated[0]->name(), "simulate_question");
+    EXPECT_EQ(simulated[0]->argument_count(), 3);
+    g.take();
 
     // A camera step comes after the move's lens (a step of its own): "C" the chooser's (this
     // PC's own player), "S" the studio's.
@@ -443,11 +466,17 @@ TEST_F(receive_loop_test, a_question_plays_its_sequence_with_the_camera_by_who_a
         for (const std::string &e : g.heard)
             if (e.rfind("add_to_sequence", 0) == 0 || e.rfind("is_my_player", 0) == 0)
                 steps += (steps.empty() ? "" : " ") + e;
+        bool prompted = false;
         for (abstract_c *o : g.sequence_objects)
-            if (auto *d = dynamic_cast<delayed_message_c *>(o); d && d->name() == "activate") {
-                const std::string id = d->argument(0).get_const_pchar();
-                lenses += id == "chooser_lens" ? "C" : id == "studio_lens" ? "S" : "?";
+            for (delayed_message_c *d : messages_of(o)) {
+                if (d->name() == "activate") {
+                    const std::string id = d->argument(0).get_const_pchar();
+                    lenses += id == "chooser_lens" ? "C" : id == "studio_lens" ? "S" : "?";
+                }
+                prompted = prompted || d->name() == "set_hint";
             }
+        // Every step shown comes with its prompt, with the cut or, without a camera step, with the question.
+        EXPECT_EQ(prompted, row.steps && *row.steps) << row.what;
         std::string expected = row.steps ? row.steps : "";
         if (const size_t at = expected.find("L "); at != std::string::npos)
             expected.replace(at, 2, lens);
@@ -567,7 +596,8 @@ TEST_F(receive_loop_test, a_question_for_a_model_number_of_no_seat_in_the_game_i
     EXPECT_TRUE(pc->children_of_manager<delayed_message_c>().empty());
     local(question(1, 0, 0, 5));
     EXPECT_NE(g.take().find("activate_sequence()"), std::string::npos);
-    EXPECT_EQ(pc->children_of_manager<delayed_message_c>().size(), 2u) << "the camera move's lens and the question";
+    EXPECT_EQ(pc->children_of_manager<delayed_messages_c>().size(), 1u) << "the cut to his view";
+    EXPECT_EQ(pc->children_of_manager<delayed_message_c>().size(), 1u) << "and the question";
 }
 
 // A client's datagrams name a PC (answers, set-up changes) or a voter: a client speaks only for

@@ -158,7 +158,8 @@ TEST_F(flow_test, round_three_puts_a_topic_choice_first_then_a_question_from_the
     EXPECT_EQ(disp->m_step, 2);
     EXPECT_EQ(disp->m_step_kind, game_disp::STEP_QUESTION);
     const int topic = disp->m_offered_topics[2];
-    EXPECT_EQ(heard("set_hint"), strings{"set_hint(PCHAR:" +
+    // The prompt comes with the cut to the player, a step of the sequence.
+    EXPECT_EQ(heard("set_hint"), strings{"set_hint(STRING:" +
                                          question_prompt(3, true, name.c_str(), disp->m_topics.title(topic), 2) + ")"});
     ASSERT_EQ(stand->asked.size(), 2u);
     const std::string asked = stand->asked[1].menu;
@@ -183,11 +184,12 @@ TEST_F(flow_test, a_computer_players_question_has_no_answers_and_its_answer_is_0
     disp->session().m_active_slot = 0;
     start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
     ASSERT_TRUE(run_until([&] { return count_heard("react_on_answer") == 7; }, 120.0));
-    const strings hints = heard("set_additional_hint(PCHAR:");
+    const std::string head = "set_additional_hint(STRING:";
+    const strings hints = heard(head);
     ASSERT_EQ(hints.size(), 7u);
     for (const std::string &h : hints) {
-        EXPECT_EQ(h.find('_', 26), std::string::npos) << "the question alone: " << h;
-        EXPECT_GT(h.size(), std::string("set_additional_hint(PCHAR:)").size());
+        EXPECT_EQ(h.find('_', head.size()), std::string::npos) << "the question alone: " << h;
+        EXPECT_GT(h.size(), head.size() + 1);
     }
     const strings reactions = heard("react_on_answer");
     for (int slot = 1; slot <= 7; ++slot) {

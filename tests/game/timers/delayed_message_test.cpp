@@ -136,6 +136,35 @@ TEST_F(delayed_message_test, other_messages_pass_and_a_dead_parent_takes_it_unse
     EXPECT_EQ(listener->take(), "");
 }
 
+// A batch: one step of a sequence that sends several messages (a question's prompt with its
+// lens), in the order made, once; one ended before is skipped, and one whose batch ends while an
+// earlier message runs goes unsent.
+TEST_F(delayed_message_test, a_batch_sends_its_messages_in_the_order_made_once)
+{
+    auto *batch = new delayed_messages_c(owner);
+    new delayed_message_c(batch, "question", MSG_ARG(1), MSG_ARGS_END);
+    auto *skipped = new delayed_message_c(batch, "question", MSG_ARG(2), MSG_ARGS_END);
+    new delayed_message_c(batch, "can_vote", MSG_ARG(3), MSG_ARGS_END);
+    skipped->shutdown_tree();
+    listener->on_heard = [&](const std::string &) { EXPECT_EQ(send(batch), 1) << "claimed, and nothing sent again"; };
+    EXPECT_EQ(send(batch), 1);
+    EXPECT_EQ(listener->take(), "question(INT:1) can_vote(INT:3)");
+    EXPECT_FALSE(batch->alive());
+    EXPECT_EQ(send(batch), 0);
+    EXPECT_EQ(listener->take(), "");
+    EXPECT_EQ(root->message(MSG_VAR(tick), 0, nullptr, MSG_ARG(1.0f), MSG_ARG(0.1f), MSG_ARGS_END), 0) << "other messages pass";
+
+    auto *cut_short = new delayed_messages_c(owner);
+    new delayed_message_c(cut_short, "question", MSG_ARG(4), MSG_ARGS_END);
+    new delayed_message_c(cut_short, "can_vote", MSG_ARG(5), MSG_ARGS_END);
+    listener->on_heard = [&](const std::string &) { cut_short->shutdown_tree(); };
+    EXPECT_EQ(send(cut_short), 1);
+    EXPECT_EQ(listener->take(), "question(INT:4)");
+    listener->on_heard = nullptr;
+    root->collect_dead_children();
+    EXPECT_EQ(child_count(owner), 0);
+}
+
 TEST_F(delayed_message_test, a_long_name_is_kept_whole)
 {
     const std::string name(300, 'q');
