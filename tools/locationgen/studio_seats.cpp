@@ -24,12 +24,13 @@ constexpr double CLOSE_UP_DROP = 0.45;
 constexpr double EXIT_SINK_DELAY = 0.9;
 constexpr double EXIT_SINK_TIME = 3.0;
 constexpr double EXIT_SINK_DEPTH = 3.4;
-// The trap fades in and out over this time; it starts to close this long after the head has gone
-// below the floor, and the camera cuts to those who stay this long after it has closed, so that
-// the empty place holds the picture for no more than a beat.
+// The trap fades in and out over this time. It starts to close this long before the top of the
+// head goes below the floor (the last of the head goes down as the picture sees it early in the
+// fade, which does not touch what stands above the floor), and the camera cuts to those who stay
+// this long after it has closed, so that the empty place holds the picture for no more than a beat.
 constexpr double TRAP_FADE = 0.4;
-constexpr double TRAP_CLOSE_AFTER = 0.05;
-constexpr double EXIT_CUT_AFTER = 0.1;
+constexpr double TRAP_CLOSE_LEAD = 0.1;
+constexpr double EXIT_CUT_AFTER = 0.05;
 
 struct point {
     double x, y, z;
@@ -364,7 +365,7 @@ void leaving(std::string &out, int seat)
     const double facing = turn + PI;
     const point foot = on_circle(STUDIO_SEAT_RADIUS, turn, 0.0);
     const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
-    const double trap_close = head_under_floor() + TRAP_CLOSE_AFTER;
+    const double trap_close = head_under_floor() - TRAP_CLOSE_LEAD;
 
     model(out, "trap" + n, foot, facing,
           "string model_name = \"models/trap\"; int accept_shadows = 0; float shadow_size = 0; int visible = 0; int lighting = 0;");
