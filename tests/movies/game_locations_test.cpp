@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -555,7 +556,14 @@ TEST_F(game_locations, a_player_sinks_with_his_whole_podium_through_a_trap_watch
                 if (on_him)
                     watched_until = t;
             }
-            if (head_under >= 0.0f && off_view(camera, seat) < 30.0f * DEGREE)
+            // The empty place alone: none of those who stay near the middle of the picture.
+            bool stayer_shown = false;
+            for (int i = 0; i < 8; ++i) {
+                const vec3 chest = entity<locator_c>(("player" + std::to_string(i)).c_str())->get_placement().position +
+                                   vec3{0, 0, 1.5f};
+                stayer_shown = stayer_shown || (i != 5 && off_view(camera, chest) < 20.0f * DEGREE);
+            }
+            if (head_under >= 0.0f && off_view(camera, seat) < 30.0f * DEGREE && !stayer_shown)
                 on_empty_floor += frame;
             else if (head_under >= 0.0f && cut < 0.0f)
                 cut = t;
@@ -652,6 +660,16 @@ picture_box lectern(const placement &view, float fov, const vec3 &feet)
     const vec3 centre_ward = vec3{-feet.x, -feet.y, 0.0f} * (0.8f / std::hypot(feet.x, feet.y));
     return slab(view, fov, vec3{feet.x, feet.y, 0.0f} + centre_ward, 0.45f, 0.0f, 1.95f);
 }
+// The chooser seen over his shoulder: his head and his shoulders under it.
+picture_box head_and_shoulders(const placement &view, float fov, const vec3 &feet)
+{
+    return slab(view, fov, feet, 0.3f, feet.z + 1.6f, feet.z + FIGURE_HEIGHT);
+}
+// What of a figure stands above its lectern's top: chest, shoulders and head.
+picture_box upper_body(const placement &view, float fov, const vec3 &feet)
+{
+    return slab(view, fov, feet, 0.3f, 1.95f, feet.z + FIGURE_HEIGHT);
+}
 bool clear_of(const picture_box &b, const std::vector<locationgen::screen_panel> &panels, std::string &which)
 {
     for (const locationgen::screen_panel &p : panels) {
@@ -733,92 +751,203 @@ protected:
         for (int step = 0; step < 600 && loader->running(); ++step)
             run(0.02f);
     }
-    // Whether the head of figure k is behind another figure or a lectern nearer the camera.
-    bool head_hidden(size_t k)
+    // Plays the camera move and hands `frame` the time of every frame from its cut (the
+    // sequence opens with a pause of 0.1 s) until it has ended.
+    template <class F> void follow(const std::string &move, F frame)
     {
-        const picture_box head = figure_head(view, fov, feet[k]);
+        send(MSG_VAR(add_to_sequence), move.c_str(), 1);
+        send(MSG_VAR(activate_sequence));
+        run(0.12f);
+        float t = 0.12f;
+        for (int step = 0; step < 600; ++step) {
+            run(0.02f);
+            t += 0.02f;
+            view = entity<camera_c>("camera")->get_placement();
+            fov = entity<camera_c>("camera")->fov();
+            frame(t);
+            if (!loader->running())
+                return;
+        }
+        ADD_FAILURE() << move << " does not end";
+    }
+    // Whether another figure or (`lecterns`) his lectern nearer the camera than `of` overlaps it
+    // (but those of `gone`).
+    bool nearer_over(size_t k, const picture_box &of, bool lecterns)
+    {
         for (size_t o = 0; o < feet.size(); ++o)
-            if (o != k)
-                for (const picture_box &b : {figure_body(view, fov, feet[o]), lectern(view, fov, feet[o])})
-                    if (!b.behind && b.depth < head.depth && b.overlaps(head))
+            if (o != k && int(o) != gone)
+                for (const picture_box &b : {figure_body(view, fov, feet[o]), lectern(view, fov, feet[o])}) {
+                    if ((b.behind || b.depth < of.depth) && b.overlaps(of))
                         return true;
+                    if (!lecterns)
+                        break;
+                }
         return false;
     }
+    // Whether the head of figure k is behind another figure or a lectern nearer the camera.
+    bool head_hidden(size_t k) { return nearer_over(k, figure_head(view, fov, feet[k]), true); }
+    // Whether another figure nearer the camera covers what of figure k stands above his lectern.
+    bool covered(size_t k) { return nearer_over(k, upper_body(view, fov, feet[k]), false); }
     std::vector<vec3> feet;
+    // The seat of one who has gone below the floor, or -1.
+    int gone = -1;
     placement view;
     float fov = 90.0f;
 };
 
-TEST_F(studio_shots, whoever_chooses_sees_every_player_he_may_point_at_whole_and_clear_of_the_panels_over_him)
+TEST_F(studio_shots, whoever_chooses_is_seen_over_his_shoulder_with_every_player_he_may_point_at_whole_apart_and_clear_of_the_panels)
 {
-    // From over the chooser's shoulder through the lens his views come with, always from under
-    // the light rig, none of it in the picture. The rounds that point at a player, each head and
-    // feet clear of the panels: the votes of rounds 2 and 3 (the vote's card over the view), the
-    // opponents of rounds 5 and 6 (the game screen with its selector); the final's questions
-    // under the game screen too. Round 4's topic and round 1's questions point at nobody: they
-    // keep the others whole in the picture, their heads clear of the game screen's panels.
+    // In every moment a chooser's view serves, every frame of his camera move, from its cut to its
+    // end, through the lens that comes with it (easing in from the studio's, or his own already
+    // on): the camera behind him, he the nearest figure, under the light rig; his head and
+    // shoulders in the picture, clear of the panels; the others as the moment wants them. While
+    // the camera moves the panels are those that stand over the studio; once it has come to him,
+    // those of the moment too (the question panel, the opponent selector, the vote's card), and
+    // none of the light rig in the picture.
     const struct {
         const char *name;
         int in_game;
-        bool final_round, whole;
-    } cases[] = {{"studio2", 7, false, true}, {"studio3", 6, false, true}, {"studio5", 4, false, true},
-                 {"studio6", 3, false, true}, {"final_studio", 2, true, true}, {"studio4", 5, false, false},
-                 {"studio", 8, false, false}};
+        bool final_round;
+    } cases[] = {{"studio", 8, false},  {"studio2", 7, false}, {"studio3", 6, false},     {"studio4", 5, false},
+                 {"studio5", 4, false}, {"studio6", 3, false}, {"final_studio", 2, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         load(c.name, c.in_game, c.final_round);
-        const std::vector<locationgen::screen_panel> panels = locationgen::chooser_panels(c.final_round ? 8 : c.in_game);
-        ASSERT_FALSE(panels.empty());
-        // A vote opens with its cue, which widens the camera to the lens its views are made for;
-        // a question's camera move comes with its lens, the chooser's for his own view.
-        const bool vote = std::string(panels.front().screen) == "screen_vote";
-        if (vote)
-            send(MSG_VAR(activate), "cue_vote", 1);
-        for (int chooser = 0; chooser < c.in_game; ++chooser) {
-            if (!vote)
-                send(MSG_VAR(activate), "chooser_lens", 1);
-            fly("accel_mover" + std::to_string(chooser) + "_y");
-            EXPECT_EQ(fov, locationgen::chooser_fov(c.final_round ? 8 : c.in_game));
-            // From over his shoulder: behind him, he the nearest figure.
-            const vec3 out_of_circle = feet[chooser] * (1.0f / std::hypot(feet[chooser].x, feet[chooser].y));
-            EXPECT_GT(dot(view.position - feet[chooser], vec3{out_of_circle.x, out_of_circle.y, 0.0f}), 0.0f)
-                << "player" << chooser << " choosing: the camera not behind him";
-            for (int k = 0; k < (c.final_round ? 8 : c.in_game); ++k)
-                EXPECT_TRUE(k == chooser || distance_to_figure(view.position, feet[k]) >
-                                                distance_to_figure(view.position, feet[chooser]))
-                    << "player" << chooser << " choosing: player" << k << " nearer the camera than he";
-            // From over the players' heads, not from over the rig down through it.
-            EXPECT_LT(view.position.z, RIG_BOTTOM - 0.5f) << "player" << chooser << " choosing: the camera up at the light rig";
-            EXPECT_FALSE(rig_in_picture(view, fov)) << "player" << chooser << " choosing: the light rig in the picture";
-            for (int k = 0; k < c.in_game; ++k) {
-                if (k == chooser)
-                    continue;
-                SCOPED_TRACE("player" + std::to_string(chooser) + " choosing player" + std::to_string(k));
-                const picture_box body = figure_body(view, fov, feet[k]);
-                EXPECT_TRUE(body.inside(0, 0, 1024, 768)) << "not whole in the picture: from (" << body.left << ", "
-                                                           << body.top << ") to (" << body.right << ", " << body.bottom << ")";
-                std::string panel;
-                EXPECT_TRUE(clear_of(figure_head(view, fov, feet[k]), panels, panel)) << "his head under " << panel;
-                if (c.whole) {
-                    EXPECT_TRUE(clear_of(slab(view, fov, feet[k], 0.3f, feet[k].z, feet[k].z + 0.1f), panels, panel))
-                        << "his feet under " << panel;
+        const int shown = int(feet.size());
+        const std::vector<locationgen::chooser_moment> moments = locationgen::chooser_moments(shown, c.in_game);
+        ASSERT_FALSE(moments.empty());
+        for (int chooser = 0; chooser < c.in_game; ++chooser)
+            for (const locationgen::chooser_moment &m : moments) {
+                // A vote opens with its cue, which widens the camera to the lens its views are
+                // made for; a question's camera move comes with its lens, the chooser's.
+                const bool vote = std::string(m.panels.front().screen) == "screen_vote";
+                for (const float before : {locationgen::STUDIO_FOV, m.fov}) {
+                    send(MSG_VAR(activate), "round_lens", 1);
+                    if (before != locationgen::STUDIO_FOV) {
+                        send(MSG_VAR(activate), vote ? "vote_lens" : "chooser_lens", 1);
+                        run(1.0f);
+                    }
+                    send(MSG_VAR(activate), vote ? "cue_vote" : "chooser_lens", 1);
+                    // The first frame each fault is seen at.
+                    std::map<std::string, float> faults;
+                    float t = 0.0f;
+                    auto fault = [&](const std::string &what) { faults.emplace(what, t); };
+                    const vec3 out_of_circle = feet[chooser] * (1.0f / std::hypot(feet[chooser].x, feet[chooser].y));
+                    auto check = [&](const std::vector<locationgen::screen_panel> &panels) {
+                        if (dot(view.position - feet[chooser], vec3{out_of_circle.x, out_of_circle.y, 0.0f}) <= 0.0f)
+                            fault("the camera not behind him");
+                        for (int k = 0; k < shown; ++k)
+                            if (k != chooser && distance_to_figure(view.position, feet[k]) <=
+                                                    distance_to_figure(view.position, feet[chooser]))
+                                fault("player" + std::to_string(k) + " nearer the camera than he");
+                        if (view.position.z >= RIG_BOTTOM - 0.5f)
+                            fault("the camera up at the light rig");
+                        std::string panel;
+                        const picture_box own = head_and_shoulders(view, fov, feet[chooser]);
+                        if (!own.inside(0, 0, 1024, 768))
+                            fault("his head and shoulders not in the picture");
+                        if (!clear_of(own, panels, panel))
+                            fault("his head and shoulders under " + panel);
+                        if (m.others == locationgen::others_wanted::anywhere)
+                            return;
+                        for (int k = 0; k < c.in_game; ++k) {
+                            if (k == chooser)
+                                continue;
+                            const std::string who = "player" + std::to_string(k);
+                            if (!figure_body(view, fov, feet[k]).inside(0, 0, 1024, 768))
+                                fault(who + " not whole in the picture");
+                            if (head_hidden(size_t(k)))
+                                fault(who + "'s head behind another figure or a lectern");
+                            if (behind_the_rig(view.position, feet[k] + vec3{0, 0, FIGURE_HEIGHT - 0.15f}))
+                                fault(who + "'s head behind the light rig");
+                            if (!clear_of(figure_head(view, fov, feet[k]), panels, panel))
+                                fault(who + "'s head under " + panel);
+                            if (m.others != locationgen::others_wanted::whole_apart)
+                                continue;
+                            if (!clear_of(figure_body(view, fov, feet[k]), panels, panel))
+                                fault(who + " not whole beside " + panel);
+                            if (covered(size_t(k)))
+                                fault(who + " behind a nearer figure");
+                        }
+                    };
+                    follow("accel_mover" + std::to_string(chooser) + "_y", [&](float time) {
+                        t = time;
+                        check(m.moving);
+                    });
+                    // Come to him: the moment's own panels, through its lens.
+                    t = -1.0f;
+                    EXPECT_EQ(fov, m.fov) << m.what;
+                    check(m.panels);
+                    if (rig_in_picture(view, fov))
+                        fault("the light rig in the picture");
+                    for (const auto &[what, when] : faults)
+                        ADD_FAILURE() << "player" << chooser << " choosing, " << m.what << " (the lens from " << before
+                                      << "): " << what << (when < 0.0f ? std::string(" once come to him")
+                                                                       : " from " + std::to_string(when) + " s");
                 }
-                EXPECT_FALSE(behind_the_rig(view.position, feet[k] + vec3{0, 0, FIGURE_HEIGHT - 0.15f}))
-                    << "his head behind the light rig";
-                EXPECT_FALSE(head_hidden(k)) << "the head behind another figure or a lectern";
             }
-        }
-        if (vote) {
-            // The voted-out player's leaving gives the camera its own lens back.
-            send(MSG_VAR(activate), ("pillar" + std::to_string(c.in_game - 1) + "_slideout_go").c_str(), 1);
-            run(0.1f);
-            EXPECT_EQ(entity<camera_c>("camera")->fov(), locationgen::STUDIO_FOV);
-        } else {
-            // Another player's view, which the others' moves are framed for, comes with the
-            // studio's own lens.
-            send(MSG_VAR(activate), "studio_lens", 1);
-            fly("path_mover1");
+        if (c.final_round)
+            continue;
+        // A seat's leaving gives the camera its own lens back at once.
+        send(MSG_VAR(activate), "vote_lens", 1);
+        run(1.0f);
+        send(MSG_VAR(activate), ("pillar" + std::to_string(c.in_game - 1) + "_slideout_go").c_str(), 1);
+        run(0.1f);
+        EXPECT_EQ(entity<camera_c>("camera")->fov(), locationgen::STUDIO_FOV);
+        // Another player's view, which the others' moves are framed for, comes with the studio's
+        // own lens.
+        load(c.name, c.in_game, c.final_round);
+        send(MSG_VAR(activate), "chooser_lens", 1);
+        run(1.0f);
+        send(MSG_VAR(activate), "studio_lens", 1);
+        fly("path_mover1");
+        EXPECT_EQ(fov, locationgen::STUDIO_FOV);
+    }
+}
+
+TEST_F(studio_shots, after_a_players_exit_the_camera_shows_everyone_who_stays_whole)
+{
+    // In every round's studio, whichever seat leaves: every frame of the shot of those who stay
+    // (the camera at the studio's lens, the one who left below the floor) shows each of them
+    // whole in the picture and apart, clear of the prompt that names who left, and stands
+    // clear of them.
+    const std::vector<locationgen::screen_panel> prompt = locationgen::exit_panels();
+    ASSERT_FALSE(prompt.empty());
+    const struct {
+        const char *name;
+        int in_game;
+    } cases[] = {{"studio", 8}, {"studio2", 7}, {"studio3", 6}, {"studio4", 5}, {"studio5", 4}, {"studio6", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.name, c.in_game, false);
+        for (int leaving = 0; leaving < c.in_game; ++leaving) {
+            // He is gone by the time the camera turns to those who stay.
+            gone = leaving;
+            send(MSG_VAR(activate), "round_lens", 1);
+            std::map<std::string, float> faults;
+            float t = 0.0f;
+            auto fault = [&](const std::string &what) { faults.emplace(what, t); };
+            follow("stay_view" + std::to_string(leaving), [&](float time) {
+                t = time;
+                for (int k = 0; k < c.in_game; ++k) {
+                    if (k == leaving)
+                        continue;
+                    const std::string who = "player" + std::to_string(k);
+                    std::string panel;
+                    if (distance_to_figure(view.position, feet[k]) < locationgen::FIRST_VIEW_MARGIN)
+                        fault("the camera at " + who);
+                    if (!figure_body(view, fov, feet[k]).inside(0, 0, 1024, 768))
+                        fault(who + " not whole in the picture");
+                    if (!clear_of(figure_body(view, fov, feet[k]), prompt, panel))
+                        fault(who + " not whole beside " + panel);
+                    if (head_hidden(size_t(k)) || covered(size_t(k)))
+                        fault(who + " behind a nearer figure or lectern");
+                }
+            });
             EXPECT_EQ(fov, locationgen::STUDIO_FOV);
+            for (const auto &[what, when] : faults)
+                ADD_FAILURE() << "player" << leaving << " gone: " << what << " from " << when << " s";
+            gone = -1;
         }
     }
 }

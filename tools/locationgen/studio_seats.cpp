@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace locationgen {
@@ -111,18 +112,27 @@ struct pixel {
     double x, y, depth;
 };
 
-pixel project(const view &v, const point &p)
+// A view's axes and lens, worked out once for many points.
+struct view_axes {
+    point at;
+    double cp, sp, cy, sy, wide, high;
+    explicit view_axes(const view &v)
+        : at(v.at), cp(std::cos(v.pitch)), sp(std::sin(v.pitch)), cy(std::cos(v.yaw)), sy(std::sin(v.yaw)),
+          wide(tan_half_wide(v)), high(tan_half_high(v))
+    {
+    }
+};
+
+pixel project(const view_axes &a, const point &p)
 {
-    const double cp = std::cos(v.pitch), sp = std::sin(v.pitch), cy = std::cos(v.yaw), sy = std::sin(v.yaw);
-    const double dx = p.x - v.at.x, dy = p.y - v.at.y, dz = p.z - v.at.z;
-    const double depth = dx * cp * cy + dy * cp * sy + dz * sp;
+    const double dx = p.x - a.at.x, dy = p.y - a.at.y, dz = p.z - a.at.z;
+    const double depth = dx * a.cp * a.cy + dy * a.cp * a.sy + dz * a.sp;
     // The engine's picture has +yaw on its right and the camera's up tilted with the pitch.
-    const double right = -dx * sy + dy * cy;
-    const double up = -dx * sp * cy - dy * sp * sy + dz * cp;
+    const double right = -dx * a.sy + dy * a.cy;
+    const double up = -dx * a.sp * a.cy - dy * a.sp * a.sy + dz * a.cp;
     if (depth < 0.05)
         return {0.0, 0.0, depth};
-    return {UI_WIDTH / 2 * (1.0 + right / (depth * tan_half_wide(v))),
-            UI_HEIGHT / 2 * (1.0 - up / (depth * tan_half_high(v))), depth};
+    return {UI_WIDTH / 2 * (1.0 + right / (depth * a.wide)), UI_HEIGHT / 2 * (1.0 - up / (depth * a.high)), depth};
 }
 
 // A box of the picture and the nearest depth of what it covers.
@@ -136,12 +146,13 @@ struct picture_box {
 
 // The box of the points' picture; any point behind the camera gives depth -1 and the box of
 // those before it.
-picture_box box_of(const view &v, const std::vector<point> &points)
+picture_box box_of(const view &v, const point *first, const point *last)
 {
     picture_box b{1e9, 1e9, -1e9, -1e9, 1e9};
     bool behind = false;
-    for (const point &p : points) {
-        const pixel q = project(v, p);
+    const view_axes axes(v);
+    for (const point *p = first; p != last; ++p) {
+        const pixel q = project(axes, *p);
         if (q.depth < 0.05) {
             behind = true;
             continue;
@@ -155,6 +166,14 @@ picture_box box_of(const view &v, const std::vector<point> &points)
     if (behind)
         b.depth = -1.0;
     return b;
+}
+picture_box box_of(const view &v, const std::vector<point> &points)
+{
+    return box_of(v, points.data(), points.data() + points.size());
+}
+picture_box box_of(const view &v, std::initializer_list<point> points)
+{
+    return box_of(v, points.begin(), points.end());
 }
 
 // The upright slab `half` wide each side of `base`, from z0 to z1, turned to the camera.
@@ -221,12 +240,13 @@ std::vector<screen_panel> panels_of(const char *screen)
 }
 
 // Turns the view so that the middle of the points' picture comes to (x, y).
-view aimed(view v, const std::vector<point> &points, double x, double y)
+view aimed(view v, const std::vector<point> &points, double x, double y, int rounds = 6)
 {
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        const view_axes axes(v);
         for (const point &p : points) {
-            const pixel q = project(v, p);
+            const pixel q = project(axes, p);
             if (q.depth < 0.05)
                 return v;
             left = std::min(left, q.x);
@@ -238,20 +258,6 @@ view aimed(view v, const std::vector<point> &points, double x, double y)
         v.pitch -= std::atan(((top + bottom) / 2 - y) / (UI_HEIGHT / 2) * tan_half_high(v));
     }
     return v;
-}
-
-// Whether the head of the figure on `seat` is seen whole: no nearer figure or lectern over it.
-bool head_seen(const view &v, int seat, const std::vector<int> &figures)
-{
-    const picture_box h = head(v, seat);
-    for (const int other : figures) {
-        if (other == seat)
-            continue;
-        for (const picture_box &b : {body(v, other), lectern(v, other)})
-            if (b.depth > 0 && b.depth < h.depth && b.overlaps(h))
-                return false;
-    }
-    return true;
 }
 
 void model(std::string &out, const std::string &id, const point &at, double yaw, const char *rest)
@@ -376,12 +382,7 @@ void leaving(std::string &out, int seat)
     const view whole = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 4.0, 0.8), beside(foot, 0, 0, 1.4));
     const view trap = looking(beside(eyes, facing + CLOSE_UP_OFF_AXIS, 3.4, 0.0), foot);
     path(out, "leave" + n + "_path", "leave_view" + n, {whole, whole, trap, trap}, {EXIT_SINK_DELAY, EXIT_SINK_TIME, 0.5, 0.5});
-    // Those who stay: across the circle from behind his place, a slow push in.
-    const point across = on_circle(2.0, turn + PI, 1.0);
-    path(out, "stay" + n + "_path", "stay_view" + n,
-         {looking(on_circle(STUDIO_SEAT_RADIUS + 3.4, turn, 4.0), across),
-          looking(on_circle(STUDIO_SEAT_RADIUS + 2.4, turn, 3.6), across)},
-         {4.0, 0.5});
+    // Those who stay: "stay_view<i>", of the choosers' script of the studio's size.
 
     relay(out, "pillar" + n + "_slideout_go", 0,
           {{"leave_view" + n, 1}, {"trap" + n + "_show", 1}, {"lamp_white" + n + "_show", 0}, {"sparks_wrong" + n, 1},
@@ -434,19 +435,6 @@ bool opens_clear(const view &v, int seats, int except)
     return true;
 }
 
-// Where a chooser's candidates may sit: points about the middle of the picture the screen
-// leaves free.
-std::vector<std::pair<double, double>> free_middles(const char *screen)
-{
-    const std::string s = screen;
-    std::vector<std::pair<double, double>> out;
-    for (const double dx : {-150.0, -100.0, -50.0, 0.0, 50.0, 100.0, 150.0})
-        for (const double dy : {-90.0, -45.0, 0.0, 45.0, 90.0})
-            out.emplace_back((s == "screen_vote" ? 312.0 : s == "screen_game" ? 420.0 : 512.0) + dx,
-                             (s == "screen_vote" ? 400.0 : s == "screen_game" ? 340.0 : 384.0) + dy);
-    return out;
-}
-
 // Whether the light rig (an octagon of trusses, 6.9 to 7.5 from the centre, its cans hanging
 // down to 7.3) stands between the camera and the point.
 bool rig_hides(const point &from, const point &to)
@@ -473,12 +461,13 @@ constexpr double CHOOSER_CEILING = 6.5;
 bool rig_in_picture(const view &v)
 {
     const double half = RIG_RADIUS * std::sin(PI / 8) + RIG_TRUSS;
+    const view_axes axes(v);
     for (int side = 0; side < 8; ++side) {
         const double turn = (side + 0.5) * PI / 4;
         const point middle = on_circle(RIG_RADIUS * std::cos(PI / 8), turn, RIG_HEIGHT);
         for (int k = -10; k <= 10; ++k)
             for (const double z : {RIG_CANS_BOTTOM, RIG_HEIGHT + RIG_TRUSS / 2}) {
-                const pixel q = project(v, beside(middle, turn + PI / 2, half * k / 10, z - RIG_HEIGHT));
+                const pixel q = project(axes, beside(middle, turn + PI / 2, half * k / 10, z - RIG_HEIGHT));
                 if (q.depth > 0.05 && q.x >= 0 && q.x <= UI_WIDTH && q.y >= 0 && q.y <= UI_HEIGHT)
                     return true;
             }
@@ -499,103 +488,348 @@ bool camera_may_stand(const point &at)
     return r <= 15.0 && at.z >= 4.5 && std::fabs(std::remainder(turn - PI, 2 * PI)) < 45.0 * PI / 180.0;
 }
 
-// Where a chooser's camera is looked for, in the order tried.
-enum class placing {
-    over_shoulder,    // behind him, he the figure nearest the camera
-    behind,           // behind him, whoever stands nearer
-    round_the_circle, // round the circle from behind him, the least far round first
+// ---- the choosers' views and those who stay ----
+
+// The chooser as the camera over his shoulder shows him: his head and his shoulders under it.
+constexpr double SHOULDERS_UP = 1.55, SHOULDERS_HALF_WIDTH = FIGURE_HALF_WIDTH + 0.02;
+
+picture_box head_and_shoulders(const view &v, int seat)
+{
+    const point f = seat_feet(seat);
+    return slab(v, f, SHOULDERS_HALF_WIDTH, f.z + SHOULDERS_UP, f.z + FIGURE_TALL);
+}
+
+// What of a figure stands above its lectern's top: chest, shoulders and head.
+picture_box upper_body(const view &v, int seat)
+{
+    const point f = seat_feet(seat);
+    return slab(v, f, FIGURE_HALF_WIDTH, LECTERN_TOP, f.z + FIGURE_TALL);
+}
+
+// The pictures of the figures of a frame and of their lecterns.
+struct figure_pictures {
+    picture_box bodies[STUDIO_SEATS], lecterns[STUDIO_SEATS];
 };
 
-// The chooser's view: the nearest place of `where` from which every other player in the game
-// stands whole in the picture, clear of the panels, his head before any figure or lectern, under
-// the light rig and with none of it in the picture; false when there is none.
-bool chooser_view(int seat, int seats, int in_game, const std::vector<screen_panel> &panels, view &out,
-                  placing where, bool heads_only, double fov)
+// Whether `what` of the figure on `seat` is seen: no figure of `figures` nearer the camera over
+// it, nor (`lecterns`) the lectern of one.
+bool seen(const figure_pictures &p, int seat, const picture_box &what, const std::vector<int> &figures, bool lecterns)
 {
-    const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
-    const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
-    std::vector<int> shown, candidates;
-    std::vector<point> marks;
-    for (int k = 0; k < seats; ++k) {
-        shown.push_back(k);
-        if (k != seat && k < in_game) {
-            candidates.push_back(k);
-            const point f = seat_feet(k);
-            marks.push_back(f);
-            marks.push_back({f.x, f.y, f.z + FIGURE_TALL});
-        }
+    for (const int other : figures) {
+        if (other == seat)
+            continue;
+        const picture_box &b = p.bodies[other];
+        if (b.depth < what.depth && b.overlaps(what))
+            return false;
+        const picture_box &l = p.lecterns[other];
+        if (lecterns && l.depth < what.depth && l.overlaps(what))
+            return false;
     }
-    if (candidates.empty())
+    return true;
+}
+
+double smooth(double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    return x * x * (3.0 - 2.0 * x);
+}
+
+// A camera move that glides to a view from its first view.
+struct camera_move {
+    view first, last;
+};
+
+// Where a move may start from the view it ends on: `back` along its line of sight (below 0, before
+// it), `side` to its right and `rise` up; turned alike, or (`centred`) so that what the view
+// frames is across the middle of the picture at the studio's lens, at the height `middle_y`
+// (a little low, clear of the panels at the top of the picture).
+struct move_start {
+    double back, side, rise;
+    bool centred;
+    double middle_y = UI_HEIGHT / 2;
+};
+
+view started(const view &v, const move_start &s, const std::vector<point> &marks)
+{
+    view first{beside(beside(v.at, v.yaw + PI, s.back, s.rise), v.yaw + PI / 2, s.side, 0.0), v.pitch, v.yaw, v.fov};
+    if (!s.centred)
+        return first;
+    first.fov = STUDIO_FOV;
+    first = aimed(first, marks, UI_WIDTH / 2, s.middle_y);
+    first.fov = v.fov;
+    return first;
+}
+
+// The frames of a move's glide of `glide` seconds (a path whose pivots stand still: the way eased
+// at both ends, the turn even), every tenth of a second, the lens `fov(t)` at time t.
+template <class lens_at> std::vector<view> glide_frames(const camera_move &m, double glide, lens_at fov)
+{
+    std::vector<view> out;
+    const double pitch = std::remainder(m.last.pitch - m.first.pitch, 2 * PI),
+                 yaw = std::remainder(m.last.yaw - m.first.yaw, 2 * PI);
+    for (double t = 0.0; t < glide; t += 0.1) {
+        const double f = smooth(t / glide), g = t / glide;
+        const point &a = m.first.at, &b = m.last.at;
+        out.push_back({{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)}, m.first.pitch + g * pitch,
+                       m.first.yaw + g * yaw, fov(t)});
+    }
+    return out;
+}
+
+// A chooser's camera move cuts to its first view and glides to his view in CHOOSER_GLIDE seconds:
+// a push in from behind and above him where its frames allow it, else a glide from his side or
+// one that turns from the others in the middle of the picture to his view, which widening lens
+// shows them whole throughout. The lens it comes with eases in over CHOOSER_LENS_TIME from the
+// one before (the studio's, or his own already on), from LENS_LEAD before the cut.
+constexpr double CHOOSER_GLIDE = 1.4, LENS_LEAD = 0.1, CHOOSER_RISE = 0.3;
+const move_start CHOOSER_STARTS[] = {
+    {0.8, 0.0, CHOOSER_RISE, false}, {0.0, 0.8, CHOOSER_RISE, false}, {0.0, -0.8, CHOOSER_RISE, false},
+    {0.8, 0.0, CHOOSER_RISE, true},  {0.0, 0.8, CHOOSER_RISE, true},  {0.0, -0.8, CHOOSER_RISE, true},
+    {0.0, 0.0, 2 * CHOOSER_RISE, true},
+    {0.8, 0.0, CHOOSER_RISE, true, 460.0},  {0.0, 0.8, CHOOSER_RISE, true, 460.0},  {0.0, -0.8, CHOOSER_RISE, true, 460.0}};
+
+// A shot that shows some figures of a studio: all of them stand there (`shown`); those it must
+// show (`wanted`), each whole in the picture, his head seen and clear of the panels of every
+// moment, and where the moment wants it whole and apart; and the one over whose shoulder it
+// looks (-1: none), his head and shoulders in the picture, clear of every moment's panels, the
+// nearest figure.
+struct shot_rules {
+    std::vector<int> shown, wanted;
+    int over = -1;
+    std::vector<chooser_moment> moments;
+    // At least this of the others in every moment.
+    others_wanted least = others_wanted::anywhere;
+    // No part of the light rig in the picture.
+    bool no_rig = false;
+};
+
+// Whether the frame holds the rules for the moment: its panels once the camera has come to rest
+// (`settled`), else those that stand while it moves; the light rig may be in the picture where
+// `rig_seen`.
+bool frame_holds(const view &v, const shot_rules &r, const chooser_moment &m, bool settled, bool rig_seen = false)
+{
+    if (!camera_may_stand(v.at) || v.at.z > CHOOSER_CEILING + CHOOSER_RISE)
         return false;
-    auto from_eyes = [&](const point &at) { return std::hypot(std::hypot(at.x - eyes.x, at.y - eyes.y), at.z - eyes.z); };
-    std::vector<std::pair<double, point>> places;
-    if (where != placing::round_the_circle) {
-        // Behind him, nearest first.
-        for (double back = 0.5; back <= 12.0; back += 0.75)
-            for (double side = -7.0; side <= 7.0; side += 0.7)
-                for (double rise = 0.5; EYE_HEIGHT + rise <= CHOOSER_CEILING; rise += 0.75) {
-                    const point at = beside(beside(eyes, facing + PI, back, rise), facing - PI / 2, side, 0.0);
-                    places.emplace_back(from_eyes(at), at);
-                }
-    } else {
-        // Where no place behind him frames them all (the circle seen from behind him is wider
-        // than the picture beside a panel): the least far round, then the nearest.
-        for (int round = -36; round <= 36; ++round)
-            for (double radius = 5.0; radius <= 15.0; radius += 0.5)
-                for (double z = 2.0; z <= CHOOSER_CEILING; z += 0.5) {
-                    const point at = on_circle(radius, turn + round * 5.0 * PI / 180.0, z);
-                    places.emplace_back(std::abs(round) * 100.0 + from_eyes(at), at);
-                }
+    const double own = r.over >= 0 ? from_figure(v.at, r.over) : 0.0;
+    for (const int k : r.shown)
+        if (from_figure(v.at, k) < FIRST_VIEW_MARGIN || (r.over >= 0 && k != r.over && from_figure(v.at, k) <= own))
+            return false;
+    const std::vector<screen_panel> &panels = settled ? m.panels : m.moving;
+    if (r.over >= 0) {
+        const picture_box shoulders = head_and_shoulders(v, r.over);
+        if (!in_frame(shoulders, FRAME_MARGIN))
+            return false;
+        if (!clear_of_panels(shoulders, panels))
+            return false;
     }
-    std::stable_sort(places.begin(), places.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    const std::vector<std::pair<double, double>> middles = free_middles(panels.empty() ? "" : panels.front().screen);
-    for (const auto &place : places) {
-        const point &at = place.second;
+    const others_wanted others = std::max(m.others, r.least);
+    const bool whole = others == others_wanted::whole_apart;
+    if (others == others_wanted::anywhere)
+        return !r.no_rig || rig_seen || !rig_in_picture(v);
+    figure_pictures p;
+    for (const int k : r.shown) {
+        p.bodies[k] = body(v, k);
+        p.lecterns[k] = lectern(v, k);
+    }
+    for (const int k : r.wanted) {
+        const picture_box &b = p.bodies[k], h = head(v, k);
+        if (!in_frame(b, FRAME_MARGIN)) return false;
+        if (!clear_of_panels(h, panels)) return false;
+        if (whole && !clear_of_panels(b, panels)) return false;
+        if (!seen(p, k, h, r.shown, true)) return false;
+        if (whole && !seen(p, k, upper_body(v, k), r.shown, false)) return false;
+        const point feet = seat_feet(k);
+        if (rig_hides(v.at, {feet.x, feet.y, feet.z + FIGURE_TALL - 0.15})) return false;
+    }
+    if (r.no_rig && !rig_seen && rig_in_picture(v)) return false;
+    return true;
+}
+
+// Whether every frame of the move's glide, `glide` seconds, holds the rules in every moment:
+// through the lens the moment already has and (`ease`) while it eases in from the studio's.
+bool move_holds(const camera_move &move, double glide, const shot_rules &r, bool ease)
+{
+    for (const chooser_moment &m : r.moments) {
+        for (const view &frame : glide_frames(move, glide, [&](double) { return double(m.fov); }))
+            if (!frame_holds(frame, r, m, false))
+                return false;
+        if (ease && m.fov != STUDIO_FOV)
+            for (const view &frame : glide_frames(move, glide, [&](double t) {
+                     return STUDIO_FOV + (m.fov - STUDIO_FOV) * smooth((t + LENS_LEAD) / CHOOSER_LENS_TIME);
+                 }))
+                if (!frame_holds(frame, r, m, false, true))
+                    return false;
+    }
+    return true;
+}
+
+// Whether the view holds the rules in every moment through the moment's lens, once the camera has
+// come to rest.
+bool rest_holds(const view &v, const shot_rules &r)
+{
+    for (const chooser_moment &m : r.moments) {
+        view at = v;
+        at.fov = m.fov;
+        if (!frame_holds(at, r, m, true))
+            return false;
+    }
+    return true;
+}
+
+// The nearest move from `places` (tried in their order) to a view turned so that the picture of
+// `marks` lies about one of `middles`, from the first of `starts` from which it holds the rules
+// in every frame of its glide of `glide` seconds (with `ease` also while the lens eases in) and
+// at its end; false when there is none.
+template <size_t N>
+bool find_move(const std::vector<point> &places, const std::vector<point> &marks,
+               const std::vector<std::pair<double, double>> &middles, double fov, const shot_rules &rules,
+               const move_start (&starts)[N], double glide, bool ease, camera_move &out)
+{
+    for (const point &at : places) {
         if (!camera_may_stand(at))
             continue;
         bool clear = true;
-        for (const int k : shown)
+        const double own = rules.over >= 0 ? from_figure(at, rules.over) : 0.0;
+        for (const int k : rules.shown)
             clear = clear && from_figure(at, k) >= FIRST_VIEW_MARGIN &&
-                    (where != placing::over_shoulder || k == seat || from_figure(at, k) > from_figure(at, seat));
+                    (rules.over < 0 || k == rules.over || from_figure(at, k) > own);
         if (!clear)
             continue;
         // Too wide or too high for the picture whichever way it turns: no need to aim.
         view towards = looking(at, marks[marks.size() / 2]);
         towards.fov = fov;
         const view v0 = aimed(towards, marks, UI_WIDTH / 2, UI_HEIGHT / 2);
-        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
-        for (const point &m : marks) {
-            const pixel q = project(v0, m);
-            left = std::min(left, q.x), right = std::max(right, q.x), top = std::min(top, q.y), bottom = std::max(bottom, q.y);
-        }
-        if (right - left > UI_WIDTH - 2 * FRAME_MARGIN || bottom - top > UI_HEIGHT - 2 * FRAME_MARGIN)
+        const picture_box all = box_of(v0, marks);
+        if (all.depth < 0 || all.right - all.left > UI_WIDTH - 2 * FRAME_MARGIN ||
+            all.bottom - all.top > UI_HEIGHT - 2 * FRAME_MARGIN)
             continue;
         for (const auto &[x, y] : middles) {
-            const view v = aimed(v0, marks, x, y);
-            const view first = pulled_back(v, 0.8, 0.3);
-            bool good = camera_may_stand(first.at) && !rig_in_picture(v) && !rig_in_picture(first);
-            // Seen from round the circle he is no shoulder at the frame's edge: he and his lectern
-            // whole, or not there.
-            if (where == placing::round_the_circle)
-                for (const picture_box &b : {body(v, seat), lectern(v, seat)})
-                    good = good && (in_frame(b, FRAME_MARGIN) || b.right < 0 || b.left > UI_WIDTH || b.bottom < 0 ||
-                                    b.top > UI_HEIGHT);
-            for (size_t k = 0; good && k < shown.size(); ++k)
-                good = from_figure(first.at, shown[k]) >= FIRST_VIEW_MARGIN;
-            for (size_t c = 0; good && c < candidates.size(); ++c) {
-                const picture_box b = body(v, candidates[c]);
-                const point feet = seat_feet(candidates[c]);
-                good = in_frame(b, FRAME_MARGIN) && clear_of_panels(head(v, candidates[c]), panels) &&
-                       (heads_only || clear_of_panels(slab(v, feet, FIGURE_HALF_WIDTH, feet.z, feet.z + 0.1), panels)) &&
-                       head_seen(v, candidates[c], shown) && !rig_hides(at, {feet.x, feet.y, feet.z + FIGURE_TALL - 0.15});
-            }
-            if (good) {
-                out = v;
-                return true;
+            const view v = aimed(v0, marks, x, y, 3);
+            if (!rest_holds(v, rules))
+                continue;
+            for (const move_start &s : starts) {
+                out = {started(v, s, marks), v};
+                if (move_holds(out, glide, rules, ease))
+                    return true;
             }
         }
     }
     return false;
+}
+
+// Places behind the figure on `seat`, out of the circle, nearest his eyes first: `back` to the
+// reach behind him, up to `ceiling`.
+std::vector<point> places_behind(int seat, double nearest, double ceiling)
+{
+    const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
+    const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
+    std::vector<std::pair<double, point>> places;
+    for (double back = nearest; back <= 8.0; back += 0.5)
+        for (double side = -5.0; side <= 5.0; side += 0.5)
+            for (double rise = 0.0; EYE_HEIGHT + rise <= ceiling; rise += 0.5) {
+                const point at = beside(beside(eyes, facing + PI, back, rise), facing - PI / 2, side, 0.0);
+                places.emplace_back(std::hypot(std::hypot(at.x - eyes.x, at.y - eyes.y), at.z - eyes.z), at);
+            }
+    std::stable_sort(places.begin(), places.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<point> out;
+    for (const auto &p : places)
+        out.push_back(p.second);
+    return out;
+}
+
+// Points about the middle of the picture, the nearest first.
+std::vector<std::pair<double, double>> middles_about(double x, double y, double wide, double high, double step)
+{
+    std::vector<std::pair<double, double>> out;
+    for (double dx = -wide; dx <= wide; dx += step)
+        for (double dy = -high; dy <= high; dy += step)
+            out.emplace_back(x + dx, y + dy);
+    std::stable_sort(out.begin(), out.end(), [&](const auto &a, const auto &b) {
+        return std::hypot(a.first - x, a.second - y) < std::hypot(b.first - x, b.second - y);
+    });
+    return out;
+}
+
+// The feet and the top of the head of each figure.
+std::vector<point> figure_marks(const std::vector<int> &seats)
+{
+    std::vector<point> out;
+    for (const int k : seats) {
+        const point f = seat_feet(k);
+        out.push_back(f);
+        out.push_back({f.x, f.y, f.z + FIGURE_TALL});
+    }
+    return out;
+}
+
+// The chooser's move from the nearest place behind him and over his shoulder from which every
+// frame holds the rules, the others at least `least` in every moment, with `ease` also while
+// the lens eases in from the studio's; false when there is none.
+bool chooser_move(int seat, int seats, int in_game, others_wanted least, bool ease, camera_move &out)
+{
+    shot_rules rules;
+    rules.over = seat;
+    rules.moments = chooser_moments(seats, in_game);
+    rules.least = least;
+    rules.no_rig = true;
+    for (int k = 0; k < seats; ++k) {
+        rules.shown.push_back(k);
+        if (k != seat && k < in_game)
+            rules.wanted.push_back(k);
+    }
+    std::vector<point> marks = figure_marks(rules.wanted);
+    const point feet = seat_feet(seat);
+    marks.push_back({feet.x, feet.y, feet.z + SHOULDERS_UP});
+    marks.push_back({feet.x, feet.y, feet.z + FIGURE_TALL});
+    return find_move(places_behind(seat, 0.5, CHOOSER_CEILING), marks, middles_about(420.0, 340.0, 240.0, 160.0, 40.0),
+                     chooser_fov(seats, in_game), rules, CHOOSER_STARTS, CHOOSER_GLIDE, ease, out);
+}
+
+// The chooser's move: of those whose every frame holds, also while the lens eases in (then, where
+// there is none, those that hold once it has), the first that shows every other player whole and
+// apart in every moment, then whole in the picture, then as each moment wants them.
+camera_move chooser_move(int seat, int seats, int in_game)
+{
+    camera_move move{};
+    for (const bool ease : {true, false})
+        for (const others_wanted least : {others_wanted::whole_apart, others_wanted::in_picture, others_wanted::anywhere}) {
+            if (chooser_move(seat, seats, in_game, least, ease, move))
+                return move;
+        }
+    // Over his right shoulder, his cheek at the frame's edge, across the circle.
+    const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
+    const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
+    const point at = beside(beside(eyes, facing + PI, 1.0, 0.9), facing - PI / 2, 0.6, 0.0);
+    const point across = beside(beside(eyes, facing, 6.5, 0.0), facing - PI / 2, -0.6, 0.0);
+    const view v = looking(at, point{across.x, across.y, 1.2});
+    return {started(v, CHOOSER_STARTS[0], {}), v};
+}
+
+// The shot of those who stay after `seat` has left a studio of `seats`: from the nearest place
+// behind his empty place from which every frame shows each of them whole and apart, clear of the
+// exit's prompt, a slow move of STAY_GLIDE seconds, at the studio's lens (a push in where it can).
+constexpr double STAY_GLIDE = 4.0;
+const move_start STAY_STARTS[] = {{1.0, 0.0, 0.4, false}, {0.0, 1.0, 0.0, false}, {0.0, -1.0, 0.0, false},
+                                  {-0.8, 0.0, 0.0, false}};
+
+camera_move stay_move(int seat, int seats)
+{
+    shot_rules rules;
+    rules.moments = {{"the exit", exit_panels(), exit_panels(), others_wanted::whole_apart, STUDIO_FOV}};
+    for (int k = 0; k < seats; ++k)
+        if (k != seat) {
+            rules.shown.push_back(k);
+            rules.wanted.push_back(k);
+        }
+    // Where there is none: across the circle from behind his place.
+    const double turn = seat * 2.0 * PI / STUDIO_SEATS;
+    const view last = looking(on_circle(STUDIO_SEAT_RADIUS + 2.4, turn, 3.6), on_circle(2.0, turn + PI, 1.0));
+    const camera_move out{pulled_back(last, 1.0, 0.4), last};
+    camera_move found;
+    if (find_move(places_behind(seat, 1.0, CHOOSER_CEILING), figure_marks(rules.wanted),
+                  middles_about(512.0, 340.0, 60.0, 60.0, 20.0), STUDIO_FOV, rules, STAY_STARTS, STAY_GLIDE, false, found))
+        return found;
+    return out;
 }
 
 // The first view of the flight in on a seat's close-up: inside the circle, high and wide, the
@@ -674,43 +908,67 @@ const std::vector<screen_panel> &screen_panels()
     static const std::vector<screen_panel> panels = {
         {"screen_game", "the ratings", 8, 8, 300, 214},
         {"screen_game", "the round clock", 880, 8, 136, 52},
-        {"screen_game", "the prompts", 316, 6, 560, 90},
+        {"screen_game", "the prompts", 312, 4, 566, 94},
         {"screen_game", "the question panel", 0, 520, 1024, 248},
         {"screen_game", "the opponent selector", 700, 68, 316, 444},
         {"screen_vote", "the card", 624, 40, 380, 600},
         {"screen_vote", "the prompt", 8, 8, 608, 56},
+        {"screen_clean", "the prompt", 0, 696, 1024, 44},
         {"screen_hiscore", "the table", 212, 144, 600, 480},
         {"screen_survey", "the form", 212, 144, 600, 480},
     };
     return panels;
 }
 
-float chooser_fov(int seats)
+float chooser_fov(int seats, int in_game)
 {
-    // The narrowest lens, in steps of 10, through which the search finds every chooser's view
-    // over his shoulder with the others whole beside the panels.
+    // The narrowest lens, in steps of 10, through which the search finds every chooser's move
+    // holding the rules of every moment, from its first frame on.
+    return seats == 4 && in_game == 4 ? 100.0f : STUDIO_FOV;
+}
+
+float vote_fov(int seats)
+{
+    return seats == 7 || seats == 6 ? 110.0f : chooser_fov(seats, seats);
+}
+
+std::vector<chooser_moment> chooser_moments(int seats, int in_game)
+{
+    // What the game screen shows while the camera moves, and what comes with the question.
+    std::vector<screen_panel> standing, question, opponent;
+    for (const screen_panel &p : panels_of("screen_game")) {
+        const std::string what = p.what;
+        if (what != "the opponent selector")
+            question.push_back(p);
+        if (what != "the opponent selector" && what != "the question panel")
+            standing.push_back(p);
+        opponent.push_back(p);
+    }
+    std::vector<screen_panel> vote = panels_of("screen_vote"), vote_prompt;
+    for (const screen_panel &p : vote)
+        if (std::string(p.what) == "the prompt")
+            vote_prompt.push_back(p);
+    const float lens = chooser_fov(seats, in_game);
+    // The final's two finalists answer under the game screen, each the other's only rival.
+    if (in_game < seats)
+        return {{"his question", question, standing, others_wanted::whole_apart, lens}};
     switch (seats) {
-    case 8:
-    case 5:
-        return 100.0f;
     case 7:
     case 6:
+        // The view the vote wants of the others leaves no room for them under the game screen.
+        return {{"the vote", vote, vote_prompt, others_wanted::whole_apart, vote_fov(seats)},
+                {seats == 6 ? "his topic or question" : "his question", question, standing, others_wanted::anywhere, lens}};
     case 4:
-        return 110.0f;
+    case 3:
+        return {{"the opponent", opponent, standing, others_wanted::whole_apart, lens}};
     default:
-        return STUDIO_FOV;
+        return {{seats == 5 ? "his topic or question" : "his question", question, standing, others_wanted::in_picture, lens}};
     }
 }
 
-std::vector<screen_panel> chooser_panels(int seats)
+std::vector<screen_panel> exit_panels()
 {
-    const char *screen = seats == 7 || seats == 6 ? "screen_vote" : "screen_game";
-    const bool selector = seats == 4 || seats == 3;
-    std::vector<screen_panel> out;
-    for (const screen_panel &p : screen_panels())
-        if (std::string(p.screen) == screen && (selector || std::string(p.what) != "the opponent selector"))
-            out.push_back(p);
-    return out;
+    return panels_of("screen_clean");
 }
 
 std::string chooser_file(int seats, bool final_studio)
@@ -723,48 +981,33 @@ std::string studio_chooser_script(int seats, int in_game)
     if (seats < 1 || seats > STUDIO_SEATS || in_game < 1 || in_game > seats)
         throw std::out_of_range("studio_chooser_script: " + std::to_string(in_game) + " of " + std::to_string(seats));
     std::string out;
-    append(out, "// The choosers' views of a studio of %d figures, %d in the game, made by tools/locationgen.\n", seats,
-           in_game);
+    append(out,
+           "// The choosers' views and lenses of a studio of %d figures, %d in the game, and the views of those\n"
+           "// who stay after an exit, made by tools/locationgen.\n",
+           seats, in_game);
     // The choosers' views are framed for their own lens, which comes with each of them and
     // with the vote; every other view for the studio's, which comes with it, at once as a
     // player leaves.
-    const double lens = chooser_fov(seats);
+    const double lens = chooser_fov(seats, in_game);
     append(out,
            "create camera_operator { string id = \"chooser_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = %.1f; };\n"
+           "create camera_operator { string id = \"vote_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = %.1f; };\n"
            "create camera_operator { string id = \"studio_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = %.1f; };\n"
            "create camera_operator { string id = \"round_lens\"; string camera = \"camera\"; float fov = %.0f; float fov_time = 0; };\n",
-           lens, double(CHOOSER_LENS_TIME), double(STUDIO_FOV), double(CHOOSER_LENS_TIME), double(STUDIO_FOV));
+           lens, double(CHOOSER_LENS_TIME), double(vote_fov(seats)), double(CHOOSER_LENS_TIME), double(STUDIO_FOV),
+           double(CHOOSER_LENS_TIME), double(STUDIO_FOV));
     for (int seat = 0; seat < seats; ++seat) {
-        const std::string n = std::to_string(seat);
-        // In order, as long as no place is found: the vote's rounds keep the game screen's panels
-        // clear too (the chooser's own questions come under it); he is the figure nearest the
-        // camera; the others' heads and feet clear of the panels from behind him; then, where he
-        // points at one of them (the vote, the opponent), from round the circle before their
-        // heads alone from behind him, and the other way round where he points at nobody (round
-        // 4's topic, round 1's questions); the frame alone.
-        const std::vector<screen_panel> own = chooser_panels(seats);
-        const bool points = seats == 7 || seats == 6 || seats == 4 || seats == 3;
-        std::vector<screen_panel> both = own;
-        if (seats == 7 || seats == 6)
-            for (const screen_panel &p : chooser_panels(5))
-                both.push_back(p);
-        view v{};
-        auto found = [&](const std::vector<screen_panel> &panels, placing where, bool heads_only) {
-            return chooser_view(seat, seats, in_game, panels, v, where, heads_only, lens);
-        };
-        if (!((both.size() > own.size() && found(both, placing::over_shoulder, false)) ||
-              found(own, placing::over_shoulder, false) || found(own, placing::behind, false) ||
-              (points && found(own, placing::round_the_circle, false)) || found(own, placing::behind, true) ||
-              (!points && found(own, placing::round_the_circle, false)) || found({}, placing::behind, false))) {
-            // Over his right shoulder, his cheek at the frame's edge, across the circle.
-            const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
-            const point eyes = on_circle(STUDIO_SEAT_RADIUS, turn, EYE_HEIGHT);
-            const point at = beside(beside(eyes, facing + PI, 1.0, 0.9), facing - PI / 2, 0.6, 0.0);
-            const point across = beside(beside(eyes, facing, 6.5, 0.0), facing - PI / 2, -0.6, 0.0);
-            v = looking(at, point{across.x, across.y, 1.2});
-        }
-        path(out, "chooser" + n + "_path", "accel_mover" + n + "_y", {pulled_back(v, 0.8, 0.3), v}, {1.4, 0.5});
+        const camera_move move = chooser_move(seat, seats, in_game);
+        path(out, "chooser" + std::to_string(seat) + "_path", "accel_mover" + std::to_string(seat) + "_y",
+             {move.first, move.last}, {CHOOSER_GLIDE, 0.5});
     }
+    // A round's studio: those who stay after a seat's exit.
+    if (in_game == seats)
+        for (int seat = 0; seat < seats; ++seat) {
+            const std::string n = std::to_string(seat);
+            const camera_move move = stay_move(seat, seats);
+            path(out, "stay" + n + "_path", "stay_view" + n, {move.first, move.last}, {STAY_GLIDE, 0.5});
+        }
     return out;
 }
 

@@ -16,9 +16,9 @@
 //   light, drawn over the floor, so that what goes below it is cut off at its rim); podium,
 //   lamp panels and figure sink into it together, the figure's head below the floor within
 //   5 seconds, and the trap closes; the camera stands before him and tilts down with them
-//   ("leave_view<i>"), then cuts to those who stay, over the circle from behind his empty place
-//   ("stay_view<i>"), all within the 8 seconds before the next round; in the final it is the
-//   winner's moment instead:
+//   ("leave_view<i>"), then cuts to those who stay ("stay_view<i>" of the studio's choosers'
+//   script), all within the 8 seconds before the next round; in the final it is the winner's
+//   moment instead:
 //   the camera pushes in on his face ("winner_push<i>"), confetti falls, his lamp turns green,
 //   "winner_light" comes up, "cue_out";
 //   "revealer<i>" (shows or hides the figure), "cam_player<i>" (narrows the view of the camera
@@ -32,15 +32,18 @@
 //   frame's edge (the close-up's own subject aside).
 // The winner's push-in ends on his face beside the window the game opens over it (the hiscore
 // table, the winner's form) with the show's name on the big screen above that window.
-// studio_chooser_script(seats, in_game) gives "accel_mover<i>_y" for every seat i < seats of a
-// studio showing `seats` figures, the first `in_game` of them still playing: the view of the
-// one who chooses (his question, his topic, his opponent, his vote), from behind him and over
-// his shoulder, that shows every other player in the game whole, clear of the panels of the
-// screen the game lays over it in that studio (chooser_panels(seats)), no head behind another
-// figure or podium; always from under the light rig, none of it in the picture. Where no place
-// behind him frames them all beside the panels (the circle seen from behind him is wider than
-// the picture left of the vote's card), the camera stands as little far round the circle as
-// does.
+// studio_chooser_script(seats, in_game) gives, for a studio showing `seats` figures, the first
+// `in_game` of them still playing, "accel_mover<i>_y" for every seat i < seats: the move to the
+// view of the one who chooses (his question, his topic, his opponent, his vote), from behind him
+// and over his shoulder, he the figure nearest the camera, from under the light rig. In every
+// moment the view serves (chooser_moments()) and in every frame of the move, through the lens it
+// comes with, his head and shoulders are in the picture, clear of the panels the game lays over
+// it then, and the others stand as the moment wants them: whole and apart, clear of the panels,
+// where he points at one of them; none of the light rig in the picture once the camera has come
+// to him. It gives the lenses too (chooser_fov() below) and, for a round's studio (in_game ==
+// seats), "stay_view<i>" for every seat i: after his exit a slow push in on those who stay, from
+// behind his empty place, every one of them whole in the picture and apart, clear of the prompt
+// over the exit, in every frame.
 // A studio script includes the seats of the players it shows and the choosers' views of its
 // size; the hall it includes first gives the camera, the set and the figures' template
 // "studio_figure".
@@ -76,17 +79,18 @@ std::string chooser_file(int seats, bool final_studio);
 constexpr float SHOW_NAME_X = 11.4f, SHOW_NAME_HALF_WIDTH = 2.4f, SHOW_NAME_BOTTOM = 3.95f, SHOW_NAME_TOP = 4.85f;
 
 // The studio camera's fov (the engine's doubled vertical angle). A chooser's views are framed
-// for the lens of his studio, chooser_fov(seats), wider where the others do not fit beside the
-// panels from behind him at the studio's fov: round 1's eight figures and round 4's five at 100,
-// the votes of rounds 2 and 3 (7 and 6 figures) and round 5's opponents (4) at 110. The
-// choosers' script gives the camera operators "chooser_lens" (chooser_fov(seats), eased over
-// CHOOSER_LENS_TIME) and "studio_lens" (STUDIO_FOV, eased alike), which the game activates
-// with each question's camera move (its own player's view, any other); "cue_vote" activates
-// "chooser_lens" as a vote opens, and "round_lens" gives the camera STUDIO_FOV at once as the
-// voted-out player leaves.
+// for the lens of his studio, chooser_fov(seats, in_game), wider where the others do not fit
+// beside the panels from behind him at the studio's fov (round 5's four figures, 100), and the
+// vote's for vote_fov(seats) (rounds 2 and 3, 110). The choosers' script gives the camera
+// operators "chooser_lens" and "vote_lens" (those lenses, eased over CHOOSER_LENS_TIME) and
+// "studio_lens" (STUDIO_FOV, eased alike); the game activates "chooser_lens" or "studio_lens"
+// with each question's camera move (its own player's view, any other), "cue_vote" activates
+// "vote_lens" as a vote opens, and "round_lens" gives the camera STUDIO_FOV at once as a player
+// leaves.
 constexpr float STUDIO_FOV = 90.0f;
 constexpr float CHOOSER_LENS_TIME = 0.6f;
-float chooser_fov(int seats);
+float chooser_fov(int seats, int in_game);
+float vote_fov(int seats);
 
 // The first view of every camera move keeps this far from every figure's upright axis.
 constexpr float FIRST_VIEW_MARGIN = 1.5f;
@@ -99,10 +103,28 @@ struct screen_panel {
     float left, top, width, height;
 };
 const std::vector<screen_panel> &screen_panels();
-// The panels over the choosers' views in a studio of `seats` figures: the vote's (rounds 2 and
-// 3 point at the one voted against), all of the game screen's (rounds 5 and 6 point at an
-// opponent with the selector open), the game screen's but its opponent selector (round 4's
-// topic, round 1's and the final's questions; the final's studio has eight).
-std::vector<screen_panel> chooser_panels(int seats);
+// What a moment of a chooser's view wants of the other players in the game.
+enum class others_wanted {
+    anywhere,    // only the chooser must be seen (his own question in the vote's rounds)
+    in_picture,  // each whole in the picture, his head seen and clear of the panels
+    whole_apart, // and whole clear of the panels, no figure nearer the camera over what of him
+                 // stands above his lectern (one the chooser points at)
+};
+// A moment a chooser's view serves: the panels the game lays over it once the camera has come to
+// him (the question panel, the opponent selector, the vote's card come then) and those that stand
+// over it while the camera moves (the ratings, the clock, the prompts); what it wants of the
+// others; and the lens the view comes with then. In every moment the chooser's head and
+// shoulders are in the picture, clear of the panels.
+struct chooser_moment {
+    const char *what;
+    std::vector<screen_panel> panels, moving;
+    others_wanted others;
+    float fov;
+};
+// The moments of the choosers' views in a studio showing `seats` figures, `in_game` of them
+// still playing (the final: 8 and 2).
+std::vector<chooser_moment> chooser_moments(int seats, int in_game);
+// The panel over a player's exit: the prompt that names who leaves.
+std::vector<screen_panel> exit_panels();
 
 } // namespace locationgen
