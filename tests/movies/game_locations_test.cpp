@@ -786,8 +786,18 @@ protected:
     }
     // Whether the head of figure k is behind another figure or a lectern nearer the camera.
     bool head_hidden(size_t k) { return nearer_over(k, figure_head(view, fov, feet[k]), true); }
-    // Whether another figure nearer the camera covers what of figure k stands above his lectern.
-    bool covered(size_t k) { return nearer_over(k, upper_body(view, fov, feet[k]), false); }
+    // Whether figure k is not apart: the chooser (`over`, or -1) over any of him, another figure
+    // nearer the camera over what of him stands above his lectern.
+    bool covered(size_t k, int over)
+    {
+        const picture_box whole = figure_body(view, fov, feet[k]);
+        if (over >= 0) {
+            const picture_box chooser = figure_body(view, fov, feet[size_t(over)]);
+            if ((chooser.behind || chooser.depth < whole.depth) && chooser.overlaps(whole))
+                return true;
+        }
+        return nearer_over(k, upper_body(view, fov, feet[k]), false);
+    }
     std::vector<vec3> feet;
     // The seat of one who has gone below the floor, or -1.
     int gone = -1;
@@ -866,7 +876,7 @@ TEST_F(studio_shots, whoever_chooses_is_seen_over_his_shoulder_with_every_player
                                 continue;
                             if (!clear_of(figure_body(view, fov, feet[k]), panels, panel))
                                 fault(who + " not whole beside " + panel);
-                            if (covered(size_t(k)))
+                            if (covered(size_t(k), chooser))
                                 fault(who + " behind a nearer figure");
                         }
                     };
@@ -940,7 +950,7 @@ TEST_F(studio_shots, after_a_players_exit_the_camera_shows_everyone_who_stays_wh
                         fault(who + " not whole in the picture");
                     if (!clear_of(figure_body(view, fov, feet[k]), prompt, panel))
                         fault(who + " not whole beside " + panel);
-                    if (head_hidden(size_t(k)) || covered(size_t(k)))
+                    if (head_hidden(size_t(k)) || covered(size_t(k), -1))
                         fault(who + " behind a nearer figure or lectern");
                 }
             });

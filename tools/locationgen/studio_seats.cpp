@@ -637,7 +637,10 @@ bool frame_holds(const view &v, const shot_rules &r, const chooser_moment &m, bo
         if (!clear_of_panels(h, panels)) return false;
         if (whole && !clear_of_panels(b, panels)) return false;
         if (!seen(p, k, h, r.shown, true)) return false;
-        if (whole && !seen(p, k, upper_body(v, k), r.shown, false)) return false;
+        // Apart: the one over whose shoulder it looks over none of him, no other over what of him
+        // stands above his lectern.
+        if (whole && ((r.over >= 0 && !seen(p, k, b, {r.over}, false)) || !seen(p, k, upper_body(v, k), r.shown, false)))
+            return false;
         const point feet = seat_feet(k);
         if (rig_hides(v.at, {feet.x, feet.y, feet.z + FIGURE_TALL - 0.15})) return false;
     }
