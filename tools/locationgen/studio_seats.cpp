@@ -116,7 +116,7 @@ struct pixel {
 struct view_axes {
     point at;
     double cp, sp, cy, sy, wide, high;
-    explicit view_axes(const view &v)
+    view_axes(const view &v)
         : at(v.at), cp(std::cos(v.pitch)), sp(std::sin(v.pitch)), cy(std::cos(v.yaw)), sy(std::sin(v.yaw)),
           wide(tan_half_wide(v)), high(tan_half_high(v))
     {
@@ -146,13 +146,12 @@ struct picture_box {
 
 // The box of the points' picture; any point behind the camera gives depth -1 and the box of
 // those before it.
-picture_box box_of(const view &v, const point *first, const point *last)
+picture_box box_of(const view_axes &a, const point *first, const point *last)
 {
     picture_box b{1e9, 1e9, -1e9, -1e9, 1e9};
     bool behind = false;
-    const view_axes axes(v);
     for (const point *p = first; p != last; ++p) {
-        const pixel q = project(axes, *p);
+        const pixel q = project(a, *p);
         if (q.depth < 0.05) {
             behind = true;
             continue;
@@ -167,42 +166,52 @@ picture_box box_of(const view &v, const point *first, const point *last)
         b.depth = -1.0;
     return b;
 }
-picture_box box_of(const view &v, const std::vector<point> &points)
+picture_box box_of(const view_axes &a, const std::vector<point> &points)
 {
-    return box_of(v, points.data(), points.data() + points.size());
+    return box_of(a, points.data(), points.data() + points.size());
 }
-picture_box box_of(const view &v, std::initializer_list<point> points)
+picture_box box_of(const view_axes &a, std::initializer_list<point> points)
 {
-    return box_of(v, points.begin(), points.end());
+    return box_of(a, points.begin(), points.end());
 }
 
 // The upright slab `half` wide each side of `base`, from z0 to z1, turned to the camera.
-picture_box slab(const view &v, const point &base, double half, double z0, double z1)
+picture_box slab(const view_axes &a, const point &base, double half, double z0, double z1)
 {
-    const double sx = -std::sin(v.yaw) * half, sy = std::cos(v.yaw) * half;
-    return box_of(v, {{base.x - sx, base.y - sy, z0}, {base.x - sx, base.y - sy, z1}, {base.x + sx, base.y + sy, z0},
+    const double sx = -a.sy * half, sy = a.cy * half;
+    return box_of(a, {{base.x - sx, base.y - sy, z0}, {base.x - sx, base.y - sy, z1}, {base.x + sx, base.y + sy, z0},
                       {base.x + sx, base.y + sy, z1}});
 }
 
 point seat_feet(int seat)
 {
-    return on_circle(STUDIO_SEAT_RADIUS, seat * 2.0 * PI / STUDIO_SEATS, PODIUM_TOP);
+    // Asked for again and again by the searches for views.
+    static const struct feet_table {
+        point at[STUDIO_SEATS];
+        feet_table()
+        {
+            for (int k = 0; k < STUDIO_SEATS; ++k)
+                at[k] = on_circle(STUDIO_SEAT_RADIUS, k * 2.0 * PI / STUDIO_SEATS, PODIUM_TOP);
+        }
+    } feet;
+    return feet.at[seat];
 }
 
-picture_box body(const view &v, int seat)
+picture_box body(const view_axes &v, int seat)
 {
     return slab(v, seat_feet(seat), FIGURE_HALF_WIDTH, PODIUM_TOP, PODIUM_TOP + FIGURE_TALL);
 }
 
-picture_box head(const view &v, int seat)
+picture_box head(const view_axes &v, int seat)
 {
     return slab(v, seat_feet(seat), HEAD_HALF_WIDTH, PODIUM_TOP + FIGURE_TALL - HEAD_TALL, PODIUM_TOP + FIGURE_TALL);
 }
 
-picture_box lectern(const view &v, int seat)
+picture_box lectern(const view_axes &v, int seat)
 {
-    const double turn = seat * 2.0 * PI / STUDIO_SEATS;
-    return slab(v, on_circle(STUDIO_SEAT_RADIUS - LECTERN_AHEAD, turn, 0.0), LECTERN_HALF_WIDTH, 0.0, LECTERN_TOP);
+    const point f = seat_feet(seat);
+    const double in = (STUDIO_SEAT_RADIUS - LECTERN_AHEAD) / STUDIO_SEAT_RADIUS;
+    return slab(v, {f.x * in, f.y * in, 0.0}, LECTERN_HALF_WIDTH, 0.0, LECTERN_TOP);
 }
 
 // The distance from p to the upright axis of the figure on `seat`.
@@ -493,14 +502,14 @@ bool camera_may_stand(const point &at)
 // The chooser as the camera over his shoulder shows him: his head and his shoulders under it.
 constexpr double SHOULDERS_UP = 1.55, SHOULDERS_HALF_WIDTH = FIGURE_HALF_WIDTH + 0.02;
 
-picture_box head_and_shoulders(const view &v, int seat)
+picture_box head_and_shoulders(const view_axes &v, int seat)
 {
     const point f = seat_feet(seat);
     return slab(v, f, SHOULDERS_HALF_WIDTH, f.z + SHOULDERS_UP, f.z + FIGURE_TALL);
 }
 
 // What of a figure stands above its lectern's top: chest, shoulders and head.
-picture_box upper_body(const view &v, int seat)
+picture_box upper_body(const view_axes &v, int seat)
 {
     const point f = seat_feet(seat);
     return slab(v, f, FIGURE_HALF_WIDTH, LECTERN_TOP, f.z + FIGURE_TALL);
@@ -614,38 +623,39 @@ bool frame_holds(const view &v, const shot_rules &r, const chooser_moment &m, bo
     for (const int k : r.shown)
         if (from_figure(v.at, k) < FIRST_VIEW_MARGIN || (r.over >= 0 && k != r.over && from_figure(v.at, k) <= own))
             return false;
+    const view_axes a(v);
     const std::vector<screen_panel> &panels = settled ? m.panels : m.moving;
     if (r.over >= 0) {
-        const picture_box shoulders = head_and_shoulders(v, r.over);
-        if (!in_frame(shoulders, FRAME_MARGIN))
-            return false;
-        if (!clear_of_panels(shoulders, panels))
+        const picture_box shoulders = head_and_shoulders(a, r.over);
+        if (!in_frame(shoulders, FRAME_MARGIN) || !clear_of_panels(shoulders, panels))
             return false;
     }
     const others_wanted others = std::max(m.others, r.least);
     const bool whole = others == others_wanted::whole_apart;
-    if (others == others_wanted::anywhere)
-        return !r.no_rig || rig_seen || !rig_in_picture(v);
-    figure_pictures p;
-    for (const int k : r.shown) {
-        p.bodies[k] = body(v, k);
-        p.lecterns[k] = lectern(v, k);
+    if (others != others_wanted::anywhere) {
+        figure_pictures p;
+        for (const int k : r.shown)
+            p.bodies[k] = body(a, k);
+        // Where they stand in the picture first, what stands before them then.
+        for (const int k : r.wanted) {
+            const picture_box &b = p.bodies[k];
+            if (!in_frame(b, FRAME_MARGIN) || !clear_of_panels(head(a, k), panels) || (whole && !clear_of_panels(b, panels)))
+                return false;
+        }
+        for (const int k : r.shown)
+            p.lecterns[k] = lectern(a, k);
+        for (const int k : r.wanted) {
+            const point feet = seat_feet(k);
+            // Apart: the one over whose shoulder it looks over none of him, no other over what of
+            // him stands above his lectern.
+            if (!seen(p, k, head(a, k), r.shown, true) ||
+                (whole && ((r.over >= 0 && !seen(p, k, p.bodies[k], {r.over}, false)) ||
+                           !seen(p, k, upper_body(a, k), r.shown, false))) ||
+                rig_hides(v.at, {feet.x, feet.y, feet.z + FIGURE_TALL - 0.15}))
+                return false;
+        }
     }
-    for (const int k : r.wanted) {
-        const picture_box &b = p.bodies[k], h = head(v, k);
-        if (!in_frame(b, FRAME_MARGIN)) return false;
-        if (!clear_of_panels(h, panels)) return false;
-        if (whole && !clear_of_panels(b, panels)) return false;
-        if (!seen(p, k, h, r.shown, true)) return false;
-        // Apart: the one over whose shoulder it looks over none of him, no other over what of him
-        // stands above his lectern.
-        if (whole && ((r.over >= 0 && !seen(p, k, b, {r.over}, false)) || !seen(p, k, upper_body(v, k), r.shown, false)))
-            return false;
-        const point feet = seat_feet(k);
-        if (rig_hides(v.at, {feet.x, feet.y, feet.z + FIGURE_TALL - 0.15})) return false;
-    }
-    if (r.no_rig && !rig_seen && rig_in_picture(v)) return false;
-    return true;
+    return !r.no_rig || rig_seen || !rig_in_picture(v);
 }
 
 // Whether every frame of the move's glide, `glide` seconds, holds the rules in every moment:
