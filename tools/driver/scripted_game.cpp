@@ -65,6 +65,14 @@ int weaken_computer_players(const std::string &players)
     return (int)count;
 }
 
+void calm_computer_players(const std::string &players)
+{
+    std::string text = read_file(players);
+    text = std::regex_replace(text, std::regex("int pulse = [0-9]+;"), "int pulse = 40;");
+    text = std::regex_replace(text, std::regex("int health = [0-9]+;"), "int health = 2;");
+    write_file(players, text);
+}
+
 std::vector<score_entry> read_score_table(const std::string &file)
 {
     const std::string bytes = read_file(file);

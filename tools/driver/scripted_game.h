@@ -9,6 +9,10 @@
 // a human answering right nearly always reaches the final and wins it. Nearly: a computer player
 // still answers right one time in a hundred, and each right answer raises his intellect for the
 // next round; the opponent a human chooses in round 6 takes his whole account with one.
+// calm_computer_players closes that gap: every player of the store keeps the lowest pulse and the
+// health that raises it least, so that every computer chooser of rounds 5 and 6 picks the human
+// (whose pulse is then the highest) and pays for his right answer; both others end round 6 in
+// debt and one of them leaves, never the human.
 //
 // The pixels: a box reaching past the picture is read only where it lies on it. The answer items
 // are given 1-based (item_rect_1 .. item_rect_6 of "answer_menu"); index 0 is unused.
@@ -31,6 +35,7 @@ extern const char LONG_RIGHT_ANSWER[];
 int mark_right_answers(const std::string &questions, const char *right_answer = LONG_RIGHT_ANSWER);
 // The count of computer players changed in the store script (players.isc).
 int weaken_computer_players(const std::string &players);
+void calm_computer_players(const std::string &players);
 
 // A score table ("Hiscore", "History") as the program's registry store keeps it: an int32 count,
 // then 164-byte entries (the name in the first 128 bytes, the score at byte 136, the age at 156).

@@ -2,8 +2,9 @@
 // played through the real program (bin/Vizuzuze beside this program) by scripted input under
 // the X server of $DISPLAY (run it under xvfb-run). The game runs in a scratch copy of the data
 // in which the right answer of every question reads as a long line and the wrong ones as a short
-// word, and the computer players know nothing (intellect 0) and vote against the lowest
-// account, so that the human, answering right, reaches the final and wins it. The window is
+// word, and the computer players know nothing (intellect 0), vote against the lowest account and
+// keep calm (pulse 40, health 2), so that the human, answering right, reaches the final and wins
+// it; a game in which he leaves all the same ends the run with the log's line, and exit code 1. The window is
 // saved every 0.4 seconds (real time) as <out dir>/<number>_<location>.png from the main menu to
 // the winner's table; the human answers, chooses and votes as a user would. Then, past the
 // winner's survey, the set-up and the single winner's credit window, its amount stepped below 0.
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
     fs::create_directories(out);
     program_driver::mark_right_answers((dir / "data" / "questions").string());
     program_driver::weaken_computer_players((dir / "data" / "scripts" / "players.isc").string());
+    program_driver::calm_computer_players((dir / "data" / "scripts" / "players.isc").string());
     const std::string scripts = (dir / "data" / "scripts").string();
     auto control = [&](const char *screen, const char *name) {
         box b;
@@ -96,11 +98,21 @@ int main(int argc, char **argv)
     // The player answers, chooses and votes as the whole-game test's does: one look a step.
     program_driver::scripted_player_c player(game, scripts);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1500);
+    const size_t game_start = game.log().size();
     while (!fs::exists(store / "Hiscore") && game.running() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         if (!game.grab(s))
             continue;
         keep("");
+        // Back at the set-up with no winner's table: the player left the game, and no picture of
+        // the final or the win will come.
+        const std::string log = game.log();
+        if (log.find("Location 'player_3'", game_start) != std::string::npos) {
+            const size_t leaves = log.rfind(" leaves; accounts");
+            const size_t line = leaves == std::string::npos ? leaves : log.rfind('\n', leaves) + 1;
+            return lost("the player left the game before its end" +
+                        (line == std::string::npos ? std::string() : ": " + log.substr(line, log.find('\n', line) - line)));
+        }
         player.step();
         if (!player.failure().empty())
             return lost(player.failure());

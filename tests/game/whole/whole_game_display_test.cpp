@@ -76,15 +76,6 @@ std::string read_file(const fs::path &p)
 
 void pause_seconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
-// Every player of the store script gets the lowest pulse and the health that raises it least.
-void calm_computer_players(const std::string &players)
-{
-    std::string text = read_file(players);
-    text = std::regex_replace(text, std::regex("int pulse = [0-9]+;"), "int pulse = 40;");
-    text = std::regex_replace(text, std::regex("int health = [0-9]+;"), "int health = 2;");
-    std::ofstream(players, std::ios::binary) << text;
-}
-
 // The computer players' right answers in each of rounds 1 to 4, from the standings console.log
 // gives at each round's end ("Round <n>: seat <s> leaves; accounts <8 accounts>; bank <b>"): in
 // those rounds an account changes only by a right answer, of the round's stake, and the human
@@ -184,7 +175,7 @@ protected:
         ASSERT_GE(program_driver::mark_right_answers((dir / "data" / "questions").string()), 40);
         const std::string players = (dir / "data" / "scripts" / "players.isc").string();
         ASSERT_GE(program_driver::weaken_computer_players(players), 8);
-        calm_computer_players(players);
+        program_driver::calm_computer_players(players);
         scripts = dir / "data" / "scripts";
         EDIT_CELLS = tga_texel(dir / "data" / "textures" / "ui_edit.tga", 16, 12);
         ASSERT_NE(EDIT_CELLS, 0u) << "no edit field texture";
