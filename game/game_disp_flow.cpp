@@ -500,7 +500,7 @@ void game_disp::fall_behind(const char *why)
     m_behind = true;
     // Not inside the network manager's handling of the packet that told: leaving closes its
     // socket. The next ticks are soon enough.
-    new message_timer_c(this, BEHIND_PERIOD, MSG_VAR(leave_behind), 0, 0);
+    new message_timer_c(this, BEHIND_PERIOD, MSG_VAR(leave_behind));
 }
 
 bool game_disp::verdict_awaited(const verdict_s &verdict)

@@ -72,7 +72,7 @@ void send_question_timer_c::on_expire()
 void message_timer_c::on_expire()
 {
     shutdown_tree();
-    parent()->message(m_message, 0, this, MSG_ARG(m_first), MSG_ARG(m_second), MSG_ARGS_END);
+    parent()->message(m_message, 0, this, MSG_ARGS_END);
 }
 
 // ---- sequence watchers ----

@@ -84,21 +84,18 @@ public:
     void on_expire() override;
 };
 
-// Sends its parent once the message with its two INT arguments.
+// Sends its parent the message once, with no arguments.
 class message_timer_c : public game_timer_c
 {
 public:
-    message_timer_c(abstract_c *parent, double period, const msg_c &message, int32_t first, int32_t second)
-        : game_timer_c(parent, period), m_message(message), m_first(first), m_second(second)
+    message_timer_c(abstract_c *parent, double period, const msg_c &message)
+        : game_timer_c(parent, period), m_message(message)
     {
     }
     void on_expire() override;
-    const msg_c &message_name() const { return m_message; }
 
 private:
     msg_c m_message;
-    int32_t m_first;
-    int32_t m_second;
 };
 
 class question_after_sequence_c : public abstract_c
