@@ -244,11 +244,10 @@ protected:
     // The round start to every PC. During a game every PC takes a start of the round it plays,
     // or of an earlier one, as a copy heard again: claimed, nothing changes. A client takes only
     // the next round's start: one that missed a whole round has missed its steps and verdicts and
-    // falls behind (see fall_behind) rather than catch up. A client
-    // takes a game's end only while its game is on. A game that the server's user ends in the
-    // exit window (on_game_stopped 1, 0, on the server alone) ends on its clients too: the
-    // server sends them type 8, code 1. Every PC takes the announcement of a player already out
-    // as a copy and shows nothing.
+    // falls behind (see fall_behind) rather than catch up. A client takes a game's end only while
+    // its game is on. A game that the server's user ends in the exit window (on_game_stopped 1,
+    // 0, on the server alone) ends on its clients too: the server sends them type 8, code 1.
+    // Every PC takes the announcement of a player already out as a copy and shows nothing.
     void send_round_start(int round);
     // Whether a human still plays; without one the game ends here.
     bool round_started(int round, float round_time);
@@ -306,9 +305,9 @@ protected:
     // verdict, a verdict on a step it never had (any but the one it took last, heard again), a
     // step or a verdict while its game is not on (round 1's start missed), a step or a vote after
     // its round is over, a round start after a round it never played or while no player has left
-    // the round before. It leaves the session as after a
-    // lost server, with the same line in the main menu's hint line ("LAN game left: <why>" in
-    // console.log); the server, hearing nothing more from it, takes it for a lost PC.
+    // the round before. It leaves the session as after a lost server, with the same line in the
+    // main menu's hint line ("LAN game left: <why>" in console.log); the server, hearing nothing
+    // more from it, takes it for a lost PC.
     void fall_behind(const char *why);
     // Client (leave_session; 1 on a client, else 0): its user has ended the game here. It leaves
     // the session, so that the server, hearing nothing more from it, gives its seats to computer
