@@ -54,23 +54,10 @@ bool net_manager::speaks_for(int32_t address, const SOCKADDR_IN &from) const
     return is_local(from) || (uint32_t)address == from.sin_addr.s_addr;
 }
 
-net_host_entry *net_manager::client_at(uint32_t address)
-{
-    for (int i = 0; i < m_client_count; ++i)
-        if (m_clients[i].address.sin_addr.s_addr == address)
-            return &m_clients[i];
-    return nullptr;
-}
-
 bool net_manager::is_session_member(const SOCKADDR_IN &from) const
 {
     ENGINE_ASSERT_QUOTING(m_status != NET_STATUS_CLIENT, "m_status != CLIENT");
-    if (is_local(from))
-        return true;
-    for (int i = 0; i < m_client_count; ++i)
-        if (m_clients[i].address.sin_addr.s_addr == from.sin_addr.s_addr)
-            return true;
-    return false;
+    return is_local(from) || client_at(from.sin_addr.s_addr);
 }
 
 void net_manager::send_to_clients(const void *packet)

@@ -386,6 +386,14 @@ void net_manager::ask_join_again()
         send_join_request(m_join_host);
 }
 
+const net_host_entry *net_manager::client_at(uint32_t address) const
+{
+    for (int i = 0; i < m_client_count; ++i)
+        if (m_clients[i].address.sin_addr.s_addr == address)
+            return &m_clients[i];
+    return nullptr;
+}
+
 bool net_manager::sender_allowed(int type, uint32_t sender) const
 {
     // Who sends which type: anyone announces; clients join, keep alive and send the game's
@@ -404,12 +412,7 @@ bool net_manager::sender_allowed(int type, uint32_t sender) const
     if (m_status == NET_STATUS_SERVER) {
         if (type == NP_JOIN_REQUEST)
             return true;
-        if (!(bit & to_server))
-            return false;
-        for (int i = 0; i < m_client_count; ++i)
-            if (m_clients[i].address.sin_addr.s_addr == sender)
-                return true;
-        return false;
+        return (bit & to_server) && client_at(sender);
     }
     if (m_status == NET_STATUS_CLIENT) {
         if (!(bit & to_client))
@@ -583,13 +586,12 @@ void net_manager::report_refusals()
 void net_manager::note_alive(uint32_t sender, int type)
 {
     if (m_status == NET_STATUS_SERVER) {
-        for (int i = 0; i < m_client_count; ++i)
-            if (m_clients[i].address.sin_addr.s_addr == sender) {
-                m_clients[i].last_seen = m_real_now;
-                // A client sends anything but join requests only once a type 5 named its server.
-                if (type != NP_JOIN_REQUEST)
-                    m_clients[i].seat_heard = true;
-            }
+        if (net_host_entry *client = client_at(sender)) {
+            client->last_seen = m_real_now;
+            // A client sends anything but join requests only once a type 5 named its server.
+            if (type != NP_JOIN_REQUEST)
+                client->seat_heard = true;
+        }
     } else if (m_status == NET_STATUS_CLIENT && m_server.address.sin_addr.s_addr == sender)
         m_server.last_seen = m_real_now;
 }
@@ -756,11 +758,10 @@ void net_manager::handle_join(const SOCKADDR_IN &from)
     // Once every player is ready the game has begun: a new PC would be seated mid-game.
     if (m_joins_closed)
         return;
-    for (int i = 0; i < m_client_count; ++i)
-        if (m_clients[i].address.sin_addr.s_addr == from.sin_addr.s_addr) {
-            answer_join_again(m_clients[i]);
-            return;
-        }
+    if (net_host_entry *client = client_at(from.sin_addr.s_addr)) {
+        answer_join_again(*client);
+        return;
+    }
     if (m_client_count >= NET_MAX_CLIENTS)
         return;
     net_host_entry &e = m_clients[m_client_count++];
@@ -778,9 +779,8 @@ void net_manager::handle_join(const SOCKADDR_IN &from)
     abstract_c::root()->message(MSG_VAR(free_places_available), 0, this, MSG_ARG((void *)&m_announce_stop),
                                 MSG_ARGS_END);
     send_session_message(&joined);
-    for (int i = 0; i < m_client_count; ++i)
-        if (m_clients[i].address.sin_addr.s_addr == from.sin_addr.s_addr)
-            m_clients[i].seated_at = m_real_now;
+    if (net_host_entry *client = client_at(from.sin_addr.s_addr))
+        client->seated_at = m_real_now;
 }
 
 // Its requests keep a client listed, and a listed client's request changes nothing: one whose

@@ -233,6 +233,12 @@ private:
     void ask_join_again();
     void answer_join_again(net_host_entry &client);
     void drop_lost_peers();
+    // The client entry of the address; null for none.
+    const net_host_entry *client_at(uint32_t address) const;
+    net_host_entry *client_at(uint32_t address)
+    {
+        return const_cast<net_host_entry *>(static_cast<const net_manager *>(this)->client_at(address));
+    }
     // Whether a datagram from the sender that this PC's role takes waits unread.
     bool waiting_from(uint32_t sender);
     bool overdue(const net_host_entry &peer);
@@ -247,8 +253,6 @@ private:
     // The game's packets (net_game_packets.cpp). The member test and the server-only types on
     // a client are the assertion "m_status != CLIENT".
     bool is_session_member(const SOCKADDR_IN &from) const;
-    // The client entry of the address; null for none.
-    net_host_entry *client_at(uint32_t address);
     bool is_local(const SOCKADDR_IN &from) const;
     bool speaks_for(int32_t address, const SOCKADDR_IN &from) const;
     bool handle_game_packet(char *buffer, const SOCKADDR_IN &from);
