@@ -175,11 +175,6 @@ public:
     void send_net_message(const void *packet);
     // The packet to every client of the session, not to this PC; nothing but on a server.
     void send_to_clients(const void *packet);
-    // Server: the client at the short address is lost as if it had fallen silent (logged "LAN
-    // client <address> lost: <why>", dropped from the list, replace_lost_players to the root);
-    // nothing for an address that is no client. It hears nothing more from this PC and, after
-    // NET_PEER_TIMEOUT, leaves the session as after a lost server.
-    void drop_client(uint32_t address, const char *why);
     void set_announce_address(const char *address);
 
     int status() const { return m_status; }
@@ -239,6 +234,10 @@ private:
     {
         return const_cast<net_host_entry *>(static_cast<const net_manager *>(this)->client_at(address));
     }
+    // Server: the client at the short address is lost (logged "LAN client <address> lost:
+    // <why>", dropped from the list, replace_lost_players to the root); nothing for an address
+    // that is no client.
+    void drop_client(uint32_t address, const char *why);
     // Whether a datagram from the sender that this PC's role takes waits unread.
     bool waiting_from(uint32_t sender);
     bool overdue(const net_host_entry &peer);
