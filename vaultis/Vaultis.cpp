@@ -51,7 +51,6 @@ struct pack_entry
 };
 static_assert(sizeof(pack_entry) == ENTRY_SIZE, "a pack entry is three 32-bit values");
 
-// One allocation per pack: this record, then the entry table, the name block and the path.
 // Why an open refused a pack that init took.
 enum class refusal_e : uint8_t
 {
@@ -62,6 +61,7 @@ enum class refusal_e : uint8_t
     held,        // the pack file itself is open as a disk file
 };
 
+// One allocation per pack: this record, then the entry table, the name block and the path.
 struct pack_record
 {
     int disk_handle;  // open from init to done (invalid after the file went missing)
