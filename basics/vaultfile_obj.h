@@ -7,9 +7,9 @@
 //     closed") throws file_io_exception_c.
 // A relative name gets the data directory (at most 200 characters, "data" at start) and "/" in
 // front unless VFILE_AS_IS is given; the full name must be shorter than the pack layer's
-// VT::NAME_LIMIT (260), the one limit of a name from here down. Exactly one of VFILE_READ and VFILE_CREATE must be given.
-// A file made with VFILE_CREATE is created empty and can only be closed.
-// The object owns its handle: it cannot be copied, and its destructor closes silently.
+// VT::NAME_LIMIT (260), the one limit of a name from here down. Exactly one of VFILE_READ and
+// VFILE_CREATE must be given. A file made with VFILE_CREATE is created empty and can only be
+// closed. The object owns its handle: it cannot be copied, and its destructor closes silently.
 #pragma once
 
 enum

@@ -6,9 +6,9 @@
 // creates the device and sets its default state. A screen size the screen cannot hold or that
 // cannot show the screens (none, negative, narrower than 800 or lower than 600, or wider or
 // taller than the desktop) gives way to 1024 x 768, or the desktop's own size when that is
-// smaller, with a line in the log; screen_width and screen_height then tell the size used. Every start-up failure is a d3d_exception_c;
-// what was made is released first. Others find the service with get_d3d_service and call it
-// directly:
+// smaller, with a line in the log; screen_width and screen_height then tell the size used.
+// Every start-up failure is a d3d_exception_c; what was made is released first. Others find the
+// service with get_d3d_service and call it directly:
 //   - transforms, light application, frame and picking operations do nothing (or answer the
 //     neutral value) before start-up; the light list fills at any time and holds 8 lights a
 //     frame ("Too many lights"), emptied by end_scene;
