@@ -350,16 +350,23 @@ void sparks(std::string &out, const std::string &id, const point &at, const char
            id.c_str(), vec(at).c_str(), count, colours, rise, rise > 0 ? 3.0 : 1.0);
 }
 
+// The way eased at both ends, as the interpolating mover and a path's still pivots go:
+// 3x^2 - 2x^3 of it after the share x of the time (0 to 1).
+double smooth(double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    return x * x * (3.0 - 2.0 * x);
+}
+
 // When the top of the sinking figure's head goes below the floor, in seconds after the exit's
-// go: the podium and figure sink on the interpolating mover's curve, eased at both ends
-// (3u^2 - 2u^3 of the depth after the share u of the sink's time).
+// go: the podium and figure sink on the interpolating mover's curve (smooth).
 double head_under_floor()
 {
     const double share = (PODIUM_TOP + FIGURE_TALL) / EXIT_SINK_DEPTH;
     double low = 0.0, high = 1.0;
     for (int i = 0; i < 40; ++i) {
         const double u = (low + high) / 2.0;
-        (u * u * (3.0 - 2.0 * u) < share ? low : high) = u;
+        (smooth(u) < share ? low : high) = u;
     }
     return EXIT_SINK_DELAY + high * EXIT_SINK_TIME;
 }
@@ -535,12 +542,6 @@ bool seen(const figure_pictures &p, int seat, const picture_box &what, const std
             return false;
     }
     return true;
-}
-
-double smooth(double x)
-{
-    x = std::clamp(x, 0.0, 1.0);
-    return x * x * (3.0 - 2.0 * x);
 }
 
 // A camera move that glides to a view from its first view.
@@ -730,8 +731,8 @@ bool find_move(const std::vector<point> &places, const std::vector<point> &marks
     return false;
 }
 
-// Places behind the figure on `seat`, out of the circle, nearest his eyes first: `back` to the
-// reach behind him, up to `ceiling`.
+// Places behind the figure on `seat`, out of the circle, nearest his eyes first: from `nearest`
+// behind him on, up to `ceiling`.
 std::vector<point> places_behind(int seat, double nearest, double ceiling)
 {
     const double turn = seat * 2.0 * PI / STUDIO_SEATS, facing = turn + PI;
