@@ -2,7 +2,8 @@
 // at the program's window and does what a human of that PC is asked to do, one thing a look.
 //
 // The data copy the program runs on is first prepared with mark_right_answers (the long line by
-// default) and, where the humans should win, weaken_computer_players (scripted_game.h).
+// default) and, where the humans should win, weaken_computer_players, and where one human must
+// reach the final for certain, calm_computer_players too (scripted_game.h).
 //
 // step() grabs the window once and acts on at most one of:
 //   - a question of this PC's human (four answers on the answer field, the question above them
