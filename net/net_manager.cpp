@@ -82,7 +82,7 @@ void net_register_creators() { register_creator("net_manager", make_object<net_m
 net_manager::net_manager(abstract_c *parent, const attribute_list_c *attributes)
     : abstract_c(parent, attributes), m_last_type(0), m_own_address(0), m_local_sender{}, m_host_name{}, m_name{},
       m_hosts{}, m_host_count(0), m_status(NET_STATUS_NONE), m_announce_stop(0), m_clients{}, m_client_count(0),
-      m_server{}, m_announce_address{}, m_join_target(0), m_joins_closed(false), m_winsock_started(false),
+      m_server{}, m_announce_address{}, m_joins_closed(false), m_winsock_started(false),
       m_received{}, m_last(new last_datagram[REPEAT_SENDERS]), m_last_count(0), m_last_next(0), m_now(0.0),
       m_announce_given(false), m_refusals_reported(0.0), m_other_refusals{0, 0, "from more senders than the log follows", -1, 0.0}
 {
@@ -353,21 +353,20 @@ bool net_manager::connect_to_host(int n)
 {
     if (n < 0 || n >= m_host_count || !m_socket)
         return false;
-    m_join_target = m_hosts[n].address.sin_addr.s_addr;
     m_join_host = m_hosts[n].address;
-    print_message("LAN join of %s asked\n", dotted(m_join_target).c_str());
-    send_join_request(m_join_host);
+    print_message("LAN join of %s asked\n", dotted(m_join_host.sin_addr.s_addr).c_str());
+    send_join_request();
     m_joining = m_status == NET_STATUS_CLIENT;
     m_join_since = real_seconds();
     return true;
 }
 
-void net_manager::send_join_request(const SOCKADDR_IN &to)
+void net_manager::send_join_request()
 {
     np_join_request join;
     std::memset(&join, 0, sizeof join);
     join.header = {sizeof join, NP_JOIN_REQUEST};
-    send_to(&join, to);
+    send_to(&join, m_join_host);
     m_join_asked = real_seconds();
 }
 
@@ -383,7 +382,7 @@ void net_manager::ask_join_again()
                       NET_JOIN_GIVE_UP);
         abstract_c::root()->message(MSG_VAR(join_unanswered), 0, this, MSG_ARGS_END);
     } else if (m_real_now - m_join_asked >= NET_JOIN_ASK_AGAIN)
-        send_join_request(m_join_host);
+        send_join_request();
 }
 
 const net_host_entry *net_manager::client_at(uint32_t address) const
@@ -417,7 +416,8 @@ bool net_manager::sender_allowed(int type, uint32_t sender) const
     if (m_status == NET_STATUS_CLIENT) {
         if (!(bit & to_client))
             return false;
-        if (type == NP_SESSION_JOINED && m_join_target != 0 && sender == m_join_target)
+        const uint32_t join_target = m_join_host.sin_addr.s_addr;
+        if (type == NP_SESSION_JOINED && join_target != 0 && sender == join_target)
             return true;
         return m_server.address.sin_addr.s_addr != 0 && sender == m_server.address.sin_addr.s_addr;
     }
@@ -705,7 +705,7 @@ void net_manager::drop_lost_peers()
         copy_name(name, m_name);
         set_net_status(NET_STATUS_NONE, name);
         std::memset(&m_server, 0, sizeof m_server);
-        m_join_target = 0;
+        std::memset(&m_join_host, 0, sizeof m_join_host);
         abstract_c::root()->message(MSG_VAR(server_lost), 0, this, MSG_ARGS_END);
     }
 }

@@ -223,7 +223,7 @@ private:
     // Client: what the server has said of the game settles the answer or vote waiting.
     void word_heard(const char *buffer);
     void request_again();
-    void send_join_request(const SOCKADDR_IN &to);
+    void send_join_request();
     // Client: the join asked again, or given up (join_unanswered to the root).
     void ask_join_again();
     void answer_join_again(net_host_entry &client);
@@ -281,11 +281,10 @@ private:
     std::unique_ptr<winsocket_c> m_socket;
 
     SOCKADDR_IN m_announce_address;
-    uint32_t m_join_target;
-    // Client: the host asked to join while no answer has come, and the real times it was first
-    // and last asked.
-    bool m_joining = false;
+    // Client: the host last asked to join (whose type 5 it takes; none once its server is lost),
+    // whether no answer has come yet, and the real times it was first and last asked.
     SOCKADDR_IN m_join_host{};
+    bool m_joining = false;
     double m_join_since = 0.0;
     double m_join_asked = 0.0;
     bool m_joins_closed;
