@@ -43,8 +43,6 @@ void net_clock_ext_c::on_expire()
 
 namespace
 {
-constexpr int REPEAT_SENDERS = 24;
-
 // Names are cut to 127 bytes.
 void copy_name(char *to, const char *from)
 {
@@ -82,8 +80,9 @@ void net_register_creators() { register_creator("net_manager", make_object<net_m
 net_manager::net_manager(abstract_c *parent, const attribute_list_c *attributes)
     : abstract_c(parent, attributes), m_last_type(0), m_own_address(0), m_local_sender{}, m_host_name{}, m_name{},
       m_hosts{}, m_host_count(0), m_status(NET_STATUS_NONE), m_announce_stop(0), m_clients{}, m_client_count(0),
-      m_server{}, m_announce_address{}, m_joins_closed(false), m_winsock_started(false),
-      m_received{}, m_last(new last_datagram[REPEAT_SENDERS]), m_last_count(0), m_last_next(0), m_now(0.0),
+      m_server{}, m_delivery([this](const void *packet, const SOCKADDR_IN &to) { return send_to(packet, to); }, m_host_name),
+      m_announce_address{}, m_joins_closed(false), m_winsock_started(false),
+      m_received{}, m_now(0.0),
       m_announce_given(false), m_refusals_reported(0.0), m_other_refusals{0, 0, "from more senders than the log follows", -1, 0.0}
 {
     winsock_startup();
@@ -150,7 +149,7 @@ void net_manager::set_net_status(int status, const char *name)
     m_joins_closed = false;
     // A step of another session is nobody's copy, and its server owes this PC no word.
     m_last_step = np_question{};
-    m_requests.clear();
+    m_delivery.forget_requests();
     m_joining = false;
     if (session && !keep) {
         try {
@@ -261,63 +260,11 @@ int net_manager::send_to(const void *packet, const SOCKADDR_IN &to)
     return m_socket->sendto(packet, h.length, &to);
 }
 
-np_keep_alive net_manager::keep_alive() const
-{
-    np_keep_alive alive;
-    std::memset(&alive, 0, sizeof alive);
-    alive.header = {sizeof alive, NP_KEEP_ALIVE};
-    copy_name(alive.host_name, m_host_name);
-    return alive;
-}
+np_keep_alive net_manager::keep_alive() const { return m_delivery.keep_alive(); }
 
 void net_manager::send_with_copies(const void *packet, net_host_entry &to)
 {
-    net_packet_header h;
-    std::memcpy(&h, packet, sizeof h);
-    const int copies = net_packet_copies(packet);
-    // A receiver that compares the last type it took drops a second packet of that type, though
-    // it says something new (two votes confirmed in a row): a keep-alive between lets it pass.
-    // It goes with the packet's own copies: lost, it would cost the packet and all of them. A
-    // ping or a packet of types 3 to 6 sent between the two goes once and separates nothing
-    // surely. The keep-alive's copies change nothing for that receiver: a keep-alive does nothing.
-    const bool filtered = h.type != NP_KEEP_ALIVE && (h.type < NP_CHANGE_PLAYER_INFO || h.type > NP_PLAYER_INFO_UPDATED);
-    if (filtered && h.type == to.last_sent_type) {
-        const np_keep_alive alive = keep_alive();
-        for (int n = copies; n >= 0; --n)
-            send_to(&alive, to.address);
-    }
-    // Back to back: nothing else of ours reaches that peer between the original and its copies,
-    // or that receiver would act on a copy again.
-    for (int n = copies; n >= 0; --n)
-        send_to(packet, to.address);
-    if (filtered)
-        to.last_sent_type = h.type;
-}
-
-int net_packet_copies(const void *packet)
-{
-    net_packet_header h;
-    std::memcpy(&h, packet, sizeof h);
-    switch (h.type) {
-    case NP_ROUND_STARTED:
-    case NP_GAME_STOPPED:
-    case NP_QUESTION:
-    case NP_MARK_EXCLUDED_PLAYER:
-    case NP_ANSWER:
-    case NP_QUESTION_ANSWERED:
-    case NP_VOTE:
-    case NP_VOTE_CONFIRMED:
-        return NET_PACKET_COPIES;
-    case NP_SCENE_COMMAND:
-        // "lift" and "flash" only move and light the studio.
-        return std::strncmp((const char *)packet + offsetof(np_scene_command, command), "start_vote",
-                            sizeof(np_scene_command::command)) == 0
-                   ? NET_PACKET_COPIES
-                   : 0;
-    default:
-        // Types 3 to 6 pass every repeat filter: a copy would be taken again.
-        return 0;
-    }
+    m_delivery.send_with_copies(packet, to.address, to.delivery);
 }
 
 void net_manager::send_net_to_peer(const void *packet, const SOCKADDR_IN *to)
@@ -343,7 +290,7 @@ void net_manager::send_net_message(const void *packet)
         // Before a type 5 has named the server there is nobody to send to.
         if (m_server.address.sin_addr.s_addr != 0) {
             send_with_copies(packet, m_server);
-            await_word(packet);
+            m_delivery.await_word(packet);
         }
     } else
         net_receive_loop(packet);
@@ -424,33 +371,6 @@ bool net_manager::sender_allowed(int type, uint32_t sender) const
     return false;
 }
 
-bool net_manager::is_repeat(uint32_t sender, const char *data, int length) const
-{
-    for (int i = 0; i < m_last_count; ++i)
-        if (m_last[i].sender == sender)
-            return m_last[i].length == length && std::memcmp(m_last[i].bytes, data, (size_t)length) == 0;
-    return false;
-}
-
-void net_manager::remember(uint32_t sender, const char *data, int length)
-{
-    int slot = -1;
-    for (int i = 0; i < m_last_count && slot < 0; ++i)
-        if (m_last[i].sender == sender)
-            slot = i;
-    if (slot < 0) {
-        if (m_last_count < REPEAT_SENDERS)
-            slot = m_last_count++;
-        else {
-            slot = m_last_next;
-            m_last_next = (m_last_next + 1) % REPEAT_SENDERS;
-        }
-    }
-    m_last[slot].sender = sender;
-    m_last[slot].length = length;
-    std::memcpy(m_last[slot].bytes, data, (size_t)length);
-}
-
 void net_manager::net_receive_loop(const void *packet)
 {
     m_now = common_time(this);
@@ -499,11 +419,11 @@ bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
     note_alive(sender, h.type);
     bool never_repeat = h.type == NP_HOST_ANNOUNCE || (h.type >= NP_CHANGE_PLAYER_INFO && h.type <= NP_PLAYER_INFO_UPDATED);
     // Repeats are how keep-alives arrive: not logged.
-    if (!never_repeat && is_repeat(sender, buffer, size))
+    if (!never_repeat && m_delivery.is_repeat(sender, buffer, size))
         return false;
-    remember(sender, buffer, size);
+    m_delivery.remember(sender, buffer, size);
     if (m_status == NET_STATUS_CLIENT)
-        word_heard(buffer);
+        m_delivery.word_heard(buffer);
     m_last_type = h.type;
     ++m_received[h.type];
     return dispatch(buffer, from);
@@ -596,67 +516,10 @@ void net_manager::note_alive(uint32_t sender, int type)
         m_server.last_seen = m_real_now;
 }
 
-namespace
-{
-int32_t type_of(const char *packet)
-{
-    net_packet_header h;
-    std::memcpy(&h, packet, sizeof h);
-    return h.type;
-}
-} // namespace
-
-void net_manager::await_word(const void *packet)
-{
-    static_assert(sizeof(np_answer) == sizeof(np_vote), "one buffer for both");
-    const char *bytes = (const char *)packet;
-    const int32_t type = type_of(bytes);
-    if (type != NP_ANSWER && type != NP_VOTE)
-        return;
-    // A later answer stands for the one before; a voter's later vote for his last.
-    const auto replaced = [&](const request_s &r) {
-        return type_of(r.packet) == type &&
-               (type == NP_ANSWER || std::memcmp(r.packet + offsetof(np_vote, voter), bytes + offsetof(np_vote, voter),
-                                                 sizeof(int32_t)) == 0);
-    };
-    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(), replaced), m_requests.end());
-    request_s r;
-    std::memcpy(r.packet, bytes, sizeof r.packet);
-    r.sent = real_seconds();
-    m_requests.push_back(r);
-}
-
-void net_manager::word_heard(const char *buffer)
-{
-    const int32_t type = type_of(buffer);
-    // Announcements, keep-alives and seats say nothing of how the game goes on.
-    if (type < NP_ROUND_STARTED || type > NP_VOTE_CONFIRMED)
-        return;
-    // Another player's vote confirmed says nothing of this PC's votes; anything else of the game
-    // answers them all or comes after them.
-    const auto answered = [&](const request_s &r) {
-        return type != NP_VOTE_CONFIRMED || type_of(r.packet) != NP_VOTE ||
-               std::memcmp(r.packet + offsetof(np_vote, voter), buffer + offsetof(np_vote_confirmed, voter),
-                           sizeof(int32_t)) == 0;
-    };
-    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(), answered), m_requests.end());
-}
-
-// Its server waits for an answer or vote whose every copy was lost, and the game with it. One
-// that had it has said something since: the verdict or confirmation, or, when those were lost,
-// the next step, the leaving player or the next round within seconds.
 void net_manager::request_again()
 {
-    if (m_status != NET_STATUS_CLIENT || m_server.address.sin_addr.s_addr == 0)
-        return;
-    for (request_s &r : m_requests) {
-        if (m_real_now - r.sent < NET_REQUEST_AGAIN)
-            continue;
-        print_message("LAN %s sent again: nothing heard of it for %.0f s\n",
-                      type_of(r.packet) == NP_VOTE ? "vote" : "answer", NET_REQUEST_AGAIN);
-        send_with_copies(r.packet, m_server);
-        r.sent = m_real_now;
-    }
+    if (m_status == NET_STATUS_CLIENT && m_server.address.sin_addr.s_addr != 0)
+        m_delivery.request_again(m_server.address, m_server.delivery, m_real_now);
 }
 
 bool net_manager::waiting_from(uint32_t sender)

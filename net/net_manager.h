@@ -14,17 +14,9 @@
 // 255.255.255.255); a failed send is logged once per address. Then a type 2 with the host name
 // goes to the clients (server) or to the server (client).
 //
-// Sending: a packet of a type the game relies on (net_packet_copies) goes to each peer with its
-// NET_PACKET_COPIES copies at once, nothing else to that peer between them, so that a receiver
-// whose repeat filter compares the last received type drops the copies after the original and
-// takes the first copy when the original was lost. A packet of the type last sent to that peer
-// (types 3 to 6 and keep-alives aside, whatever of them went between) goes after a keep-alive
-// with as many copies as the packet's, so that such a receiver does not drop it as a repeat of
-// the one before. A client's answer (type 12) or vote (type 14) of which its server then says
-// nothing for NET_REQUEST_AGAIN of real time (no packet of types 7 to 15: neither its verdict or
-// confirmation, another voter's confirmation aside, nor anything newer of the game) lost every
-// copy on the way, and the server waits for it: it goes again with its copies, every
-// NET_REQUEST_AGAIN until the server says something. Nothing else is sent again later.
+// Sending: every packet to a session peer goes through the manager's delivery (net_delivery.h):
+// with copies where the game relies on it, after a separating keep-alive where a repeat filter
+// would drop it; a client's answer or vote of which its server says nothing goes again.
 //
 // Receiving: each tick takes at most one datagram that is accepted, and drains the refused ones
 // before it in the same tick (at most NET_READS_PER_TICK reads), so that nobody's flood of bad
@@ -105,6 +97,7 @@
 #include <vector>
 
 #include "kernel/abstract.h"
+#include "net/net_delivery.h"
 #include "net/net_packets.h"
 #include "net/net_winsock.h"
 
@@ -118,9 +111,6 @@ constexpr double NET_PEER_TIMEOUT = 10.0;
 constexpr int NET_READS_PER_TICK = 256;
 // More than the system's receive buffer holds of the smallest datagrams.
 constexpr int NET_LOOK_AHEAD_DATAGRAMS = 1024;
-// Copies that follow a packet the game relies on, back to back, to the same peer: a receiver
-// whose repeat filter took the original drops them, one that lost it takes the first.
-constexpr int NET_PACKET_COPIES = 3;
 // A seated client that asks to join again this long after its seat was given, having said
 // nothing since, never had the answer.
 constexpr double NET_JOIN_ANSWER_AGAIN = 1.0;
@@ -128,11 +118,6 @@ constexpr double NET_JOIN_ANSWER_AGAIN = 1.0;
 // the last: a lost answer (type 5) is not sent again unasked.
 constexpr double NET_JOIN_ASK_AGAIN = 1.5;
 constexpr double NET_JOIN_GIVE_UP = 15.0;
-// A client's answer or vote of which its server has said nothing this long (neither its verdict
-// or confirmation nor anything newer of the game), every copy of it lost, goes again. Far longer
-// than a server takes to answer and go on (a few seconds), so that one that took it has said
-// something since.
-constexpr double NET_REQUEST_AGAIN = 30.0;
 constexpr double NET_REFUSAL_REPORT_PERIOD = 10.0;
 constexpr int NET_REFUSAL_SENDERS = 64;
 constexpr int NET_MAX_ANNOUNCE_ADDRESSES = 16;
@@ -145,10 +130,8 @@ struct net_host_entry
     char name[NET_NAME_SIZE];
     // The host list's: common time; a client's and the server's: real time (real_seconds).
     double last_seen;
-    // A client's and the server's: the type of the last packet sent to that peer that a repeat
-    // filter may take for a repeat of the next (neither a keep-alive nor types 3 to 6, which go
-    // once and may be lost on the way; 0 for none).
-    int32_t last_sent_type;
+    // A client's and the server's: what was sent to that peer, for its delivery.
+    net_peer_delivery delivery;
     // A client's: the real time its seat was last given (a type 5 sent; 0 for none), and whether
     // it has sent anything since that only a PC knowing its server sends.
     double seated_at;
@@ -192,14 +175,6 @@ public:
     int received_count(int type) const { return type >= 1 && type <= 16 ? m_received[type] : 0; }
 
 private:
-    // The last datagram accepted from one sender, for the repeat filter.
-    struct last_datagram
-    {
-        uint32_t sender;
-        int32_t length;
-        char bytes[NET_MAX_DATAGRAM];
-    };
-
     // A refusal already logged for a sender and kind, and what came since.
     struct refusal_s
     {
@@ -218,10 +193,7 @@ private:
     bool refuse(int type, const char *why, const SOCKADDR_IN &from);
     void report_refusals();
     void note_alive(uint32_t sender, int type);
-    // Client: an answer or vote to the server waits for word of it; any other packet, nothing.
-    void await_word(const void *packet);
-    // Client: what the server has said of the game settles the answer or vote waiting.
-    void word_heard(const char *buffer);
+    // Client: the answers and votes unheard of go to the server again (net_delivery_c).
     void request_again();
     void send_join_request();
     // Client: the join asked again, or given up (join_unanswered to the root).
@@ -243,8 +215,6 @@ private:
     bool overdue(const net_host_entry &peer);
     void announce();
     bool sender_allowed(int type, uint32_t sender) const;
-    bool is_repeat(uint32_t sender, const char *data, int length) const;
-    void remember(uint32_t sender, const char *data, int length);
     void update_host(double now, const SOCKADDR_IN &from, const char *name);
     void age_hosts(double now);
     void handle_join(const SOCKADDR_IN &from);
@@ -259,9 +229,7 @@ private:
     void handle_scene_command(char *buffer);
     // The socket's result; nothing sent (0) without a socket.
     int send_to(const void *packet, const SOCKADDR_IN &to);
-    // The packet to the peer, then its copies (net_packet_copies) at once; a keep-alive with as
-    // many copies first when the last packet sent to that peer (keep-alives and types 3 to 6
-    // aside) was another of the same type.
+    // The packet to the peer with its copies (net_delivery_c::send_with_copies).
     void send_with_copies(const void *packet, net_host_entry &to);
     np_keep_alive keep_alive() const;
     void send_next_ping();
@@ -279,6 +247,7 @@ private:
     int32_t m_client_count;
     net_host_entry m_server;
     std::unique_ptr<winsocket_c> m_socket;
+    net_delivery_c m_delivery;
 
     SOCKADDR_IN m_announce_address;
     // Client: the host last asked to join (whose type 5 it takes; none once its server is lost),
@@ -290,9 +259,6 @@ private:
     bool m_joins_closed;
     bool m_winsock_started;
     int32_t m_received[17];
-    std::unique_ptr<last_datagram[]> m_last;
-    int m_last_count;
-    int m_last_next;
     // The common time of the tick or packet being handled, and the real time then (the peers'
     // silence counts in real time: a program stalled by a loaded machine has lost nobody).
     double m_now;
@@ -304,15 +270,6 @@ private:
     refusal_s m_other_refusals;
     // Client: the last step (type 9) taken, until anything but the next step comes.
     np_question m_last_step{};
-    // Client: the answers and votes sent of which the server has said nothing yet: the last
-    // answer, and the last vote of each voter (types 12 and 14 are alike in size), each with the
-    // real time it last went.
-    struct request_s
-    {
-        char packet[sizeof(np_answer)];
-        double sent;
-    };
-    std::vector<request_s> m_requests;
 };
 
 // Each finds the manager with get_net_manager (the root's answer; "m_root" without a root).
@@ -326,6 +283,3 @@ void send_net_message(const void *packet);
 void send_net_to_clients(const void *packet);
 bool connect_to_host(int n);
 void net_set_announce_address(const char *address);
-// How many copies follow the packet to each peer: NET_PACKET_COPIES for the types the game
-// relies on and that the repeat filter compares (7, 8, 9, 11 to 15, and 10 "start_vote"), else 0.
-int net_packet_copies(const void *packet);
