@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -50,10 +51,23 @@ int spawn(const std::vector<std::string> &argv)
     for (const std::string &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
+    // The program starts as from a desktop: what this process ignores or blocks for itself
+    // (SIGPIPE, ignored once a display is watched) is not the started program's matter. Left
+    // ignored, a shell script's `yes | head -c1` would report a broken pipe.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return ENOMEM;
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
     const bool search = argv[0].find('/') == std::string::npos;
-    const int error = search ? posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ)
-                             : posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    const int error = search ? posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ)
+                             : posix_spawn(&pid, args[0], nullptr, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     if (error == 0)
         started().push_back(pid);
     return error;

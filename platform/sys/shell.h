@@ -14,7 +14,8 @@
 // it is no program, SE_ERR_OOM (8) without memory, SE_ERR_NOASSOC (31) for an operation other than "open" (or null), and SE_ERR_ACCESSDENIED
 // (5) for parameters or a directory, which no caller passes and which are not supported, or
 // any other failure. The owner window and the show command are not used. Started processes
-// are reaped at later calls; none is waited for.
+// are reaped at later calls; none is waited for. A started process begins with every signal's
+// default disposition and none blocked, whatever this process ignores, handles or blocks.
 #pragma once
 
 #include "platform/sys/wintypes.h"

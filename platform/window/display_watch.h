@@ -13,7 +13,8 @@
 //   swap as one) marks it lost as well instead of ending the process; other X errors go to the
 //   handler that was there before;
 // - a write on the connection after the server has gone fails instead of ending the process
-//   by SIGPIPE: the watch ignores SIGPIPE for the process, unless a handler was set before.
+//   by SIGPIPE: the watch ignores SIGPIPE for the process, unless a handler was set before
+//   (the programs the process starts get it back at its default, shell.h).
 // The windowing layer then stops calling SDL for its windows and destroys them as the system
 // would (WM_DESTROY), so the program ends by its usual path. I/O errors on other connections of
 // the process go to the handler that was there before.
