@@ -138,7 +138,11 @@ std::string launcher_start_error_text(unsigned code)
 int launcher_main(HINSTANCE instance)
 {
     cvar_exec("launcher.cfg");
-    if (DialogBoxIndirectParam(instance, &dialog_101, nullptr, launcher_dialog_proc, 0) != 1)
+    const INT_PTR chosen = DialogBoxIndirectParam(instance, &dialog_101, nullptr, launcher_dialog_proc, 0);
+    // No dialog (no display): the user chose nothing, and the dialog layer has said why.
+    if (chosen == -1)
+        return 1;
+    if (chosen != 1)
         return 0;
     try {
         cvar_save("launcher.cfg");

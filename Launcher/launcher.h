@@ -30,5 +30,6 @@ const dialog_template &launcher_dialog();
 INT_PTR launcher_dialog_proc(HDLG dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // The message box text (cp1251) for a failed start with the shell's result code.
 std::string launcher_start_error_text(unsigned code);
-// The whole program: configuration, dialog, saving and start; the exit code.
+// The whole program: configuration, dialog, saving and start; the exit code: 0, or 1 when the
+// dialog could not be shown (no display) or a file could not be saved.
 int launcher_main(HINSTANCE instance);

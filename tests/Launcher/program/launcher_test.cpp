@@ -8,8 +8,10 @@
 #include "tests/Launcher/launcher_fixture.h"
 #include "tests/platform/shell/stub_program.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +69,19 @@ protected:
         return launcher_main(nullptr);
     }
 };
+
+// The Launcher's whole run in a child process started from a terminal without X: no display of
+// any kind, SDL left to find a driver itself.
+[[noreturn]] void run_without_a_display(const char *display)
+{
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("SDL_VIDEODRIVER");
+    display ? setenv("DISPLAY", display, 1) : unsetenv("DISPLAY");
+    dialog_select_backend("sdl");
+    std::fflush(stderr);
+    _exit(launcher_main(nullptr));
+}
 
 } // namespace
 
@@ -155,6 +170,27 @@ TEST_F(launcher_test, cancel_saves_and_starts_nothing)
         }
     }
     EXPECT_FALSE(exists("started.txt"));
+}
+
+// Without a display the dialog cannot be shown: the Launcher saves and starts nothing, says why
+// and ends with a failure, as the game does, rather than as if the user had left the dialog.
+TEST_F(launcher_test, without_a_display_it_says_why_and_fails)
+{
+    struct
+    {
+        const char *display;  // null: not set
+        const char *why;
+    } cases[] = {
+        {nullptr, "dialog: there is no display: DISPLAY is not set"},
+        {":65000", "dialog: there is no display: the X server of DISPLAY ':65000' cannot be reached"},
+    };
+    write_config("");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.display ? c.display : "DISPLAY not set");
+        EXPECT_EXIT(run_without_a_display(c.display), ::testing::ExitedWithCode(1), c.why);
+        EXPECT_FALSE(exists("autoexec.cfg"));
+        EXPECT_FALSE(exists("started.txt"));
+    }
 }
 
 TEST_F(launcher_test, a_failed_start_shows_the_error)
