@@ -641,6 +641,14 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
              send_answered(1, false, 3);
          },
          false},
+        // As in round 3's pairs: the verdict names the player who acts still.
+        {"the same player's next step: its verdict",
+         [&] {
+             send_question(1, true, 4, true);
+             send_answered(0, true, 1);
+             send_answered(1, false, 1);
+         },
+         false},
         {"round 1's start: its first step", [&] { send_question(1, true, 4, true); }, false, false},
         {"a verdict and the next step: a verdict for another player",
          [&] {
