@@ -314,6 +314,10 @@ int game_disp::handle_seat_message(const msg_c *message)
         out<uint8_t>(1) = awaited && slot_valid(active) && seat(active).m_owner_address == out<int32_t>(0) ? 1 : 0;
         return 1;
     }
+    if (*message == MSG_VAR(waits_for_humans_of)) {
+        out<uint8_t>(1) = waits_for_humans_of(out<int32_t>(0)) ? 1 : 0;
+        return 1;
+    }
     if (*message == MSG_VAR(get_active_player_nmb)) {
         out<int32_t>(0) = m_session.m_active_slot;
         return 1;
@@ -393,6 +397,19 @@ int game_disp::handle_seat_message(const msg_c *message)
         return 1;
     }
     return 0;
+}
+
+bool game_disp::waits_for_humans_of(int32_t address) const
+{
+    const auto own_human = [&](int slot) {
+        return slot_valid(slot) && seat(slot).m_is_man == 1 && seat(slot).m_owner_address == address;
+    };
+    if (m_session.m_answer_state == 0 && own_human(m_session.m_active_slot))
+        return true;
+    for (int slot = 0; slot < MAX_PLAYERS && m_vote_open; ++slot)
+        if (seat(slot).m_in_game && seat(slot).m_vote_target == -1 && own_human(slot))
+            return true;
+    return false;
 }
 
 bool game_disp::single_man_in_session() const

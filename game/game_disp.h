@@ -122,6 +122,10 @@ public:
     bool portrait_in_store(int32_t portrait);
     // Whether this PC is a client of a network game: its seats come from the server.
     bool on_client() const;
+    // Server: whether the game waits for a human of the PC at the short address: for his answer
+    // or choice to the step put to him, or for his vote in the open vote (waits_for_humans_of,
+    // PTR int32 address, PTR u8 out).
+    bool waits_for_humans_of(int32_t address) const;
     // A seat record from the server that this PC can show and play: every value one the set-up
     // takes (the portrait one of the store). Another is logged.
     bool seat_record_usable(int slot, const player_info &p);

@@ -17,7 +17,39 @@ int32_t type_of(const char *packet)
     std::memcpy(&h, packet, sizeof h);
     return h.type;
 }
+
+int32_t length_of(const char *packet)
+{
+    net_packet_header h;
+    std::memcpy(&h, packet, sizeof h);
+    return h.length;
+}
+
+bool is_vote_start(const char *packet)
+{
+    return type_of(packet) == NP_SCENE_COMMAND &&
+           std::strncmp(packet + offsetof(np_scene_command, command), "start_vote", sizeof(np_scene_command::command)) == 0;
+}
+
+// What puts something to the humans: a step, or a vote's start.
+bool is_prompt(const char *packet) { return type_of(packet) == NP_QUESTION || is_vote_start(packet); }
+
+// What comes after a prompt has been acted on: a round start, a game's end, a player's leaving, a
+// verdict.
+bool ends_prompt(const char *packet)
+{
+    const int32_t type = type_of(packet);
+    return type == NP_ROUND_STARTED || type == NP_GAME_STOPPED || type == NP_MARK_EXCLUDED_PLAYER ||
+           type == NP_QUESTION_ANSWERED;
+}
 } // namespace
+
+std::string net_dotted(uint32_t address)
+{
+    const uint32_t a = ntohl(address);
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xff) + "." + std::to_string((a >> 8) & 0xff) +
+           "." + std::to_string(a & 0xff);
+}
 
 net_delivery_c::net_delivery_c(send_fn send, const char *host_name)
     : m_send(std::move(send)), m_host_name(host_name), m_last(new last_datagram[REPEAT_SENDERS])
@@ -56,6 +88,15 @@ void net_delivery_c::send_with_copies(const void *packet, const SOCKADDR_IN &to,
         m_send(packet, to);
     if (filtered)
         peer.last_sent_type = h.type;
+    const char *bytes = (const char *)packet;
+    if (is_prompt(bytes)) {
+        // The prompt put again is sent from its own copy.
+        if (bytes != peer.prompt)
+            std::memcpy(peer.prompt, bytes, (size_t)h.length);
+        peer.prompt_length = h.length;
+        peer.prompt_since = real_seconds();
+    } else if (ends_prompt(bytes))
+        peer.prompt_length = 0;
 }
 
 int net_packet_copies(const void *packet)
@@ -74,10 +115,7 @@ int net_packet_copies(const void *packet)
         return NET_PACKET_COPIES;
     case NP_SCENE_COMMAND:
         // "lift" and "flash" only move and light the studio.
-        return std::strncmp((const char *)packet + offsetof(np_scene_command, command), "start_vote",
-                            sizeof(np_scene_command::command)) == 0
-                   ? NET_PACKET_COPIES
-                   : 0;
+        return is_vote_start((const char *)packet) ? NET_PACKET_COPIES : 0;
     default:
         // Types 3 to 6 pass every repeat filter: a copy would be taken again.
         return 0;
@@ -137,6 +175,16 @@ void net_delivery_c::word_heard(const char *buffer)
     // Announcements, keep-alives and seats say nothing of how the game goes on.
     if (type < NP_ROUND_STARTED || type > NP_VOTE_CONFIRMED)
         return;
+    if (is_prompt(buffer)) {
+        // The step or vote's start put again: the server waits still, and has not had what was
+        // sent of it.
+        const int32_t length = length_of(buffer);
+        if (length == m_prompt_heard_length && std::memcmp(buffer, m_prompt_heard, (size_t)length) == 0)
+            return;
+        std::memcpy(m_prompt_heard, buffer, (size_t)length);
+        m_prompt_heard_length = length;
+    } else if (ends_prompt(buffer))
+        m_prompt_heard_length = 0;
     // Another player's vote confirmed says nothing of this PC's votes; anything else of the game
     // answers them all or comes after them.
     const auto answered = [&](const request_s &r) {
@@ -160,4 +208,29 @@ void net_delivery_c::request_again(const SOCKADDR_IN &server, net_peer_delivery 
         send_with_copies(r.packet, server, peer);
         r.sent = real_now;
     }
+}
+
+void net_delivery_c::prompt_answered(net_peer_delivery &peer, double real_now)
+{
+    if (peer.prompt_length > 0)
+        peer.prompt_since = real_now;
+}
+
+bool net_delivery_c::prompt_due(const net_peer_delivery &peer, double real_now)
+{
+    return peer.prompt_length > 0 && real_now - peer.prompt_since >= NET_PROMPT_AGAIN;
+}
+
+// A step or vote's start lost with every copy on its way to a client whose human must act holds
+// the game for good: nothing else ends the wait, as the game waits for every human.
+void net_delivery_c::prompt_again(const SOCKADDR_IN &to, net_peer_delivery &peer, bool awaited, double real_now)
+{
+    if (!awaited) {
+        peer.prompt_since = real_now;
+        return;
+    }
+    print_message("LAN %s sent again to %s: nothing heard of its human for %.0f s\n",
+                  type_of(peer.prompt) == NP_QUESTION ? "step" : "vote's start",
+                  net_dotted(to.sin_addr.s_addr).c_str(), NET_PROMPT_AGAIN);
+    send_with_copies(peer.prompt, to, peer);
 }

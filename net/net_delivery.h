@@ -20,12 +20,22 @@
 // One of which the server has said nothing for NET_REQUEST_AGAIN of real time lost every copy on
 // the way, and the server waits for it: it goes again with its copies, every NET_REQUEST_AGAIN
 // until the server says something. A later answer stands for the one before, a voter's later
-// vote for his last. Nothing else is sent again later.
+// vote for his last. A step or vote's start equal in bytes to the one heard last, with no round
+// start, game's end, leaving player or verdict heard since, is that packet put again (the
+// prompt-again, below): it says that the server still waits, nothing of what it had.
+//
+// The prompt-again (a server's): the last step (type 9) or vote's start ("start_vote") sent to a
+// client is its prompt until a round start, a game's end, a player's leaving or a verdict goes
+// to it. A prompt that has gone NET_PROMPT_AGAIN of real time ago, with no answer or vote from
+// that client since, is due; the manager sends it again, with its copies as any, to that client
+// alone when the game still waits for that client's human (every copy of it may have been
+// lost), and starts the wait again otherwise. Nothing else is sent again later.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "net/net_packets.h"
@@ -39,14 +49,25 @@ constexpr int NET_PACKET_COPIES = 3;
 // than a server takes to answer and go on (a few seconds), so that one that took it has said
 // something since.
 constexpr double NET_REQUEST_AGAIN = 30.0;
+// A step or vote's start that has waited this long for a client's human, nothing heard from
+// that client of it, goes to that client again. A PC that follows the protocol plays it again
+// (the question or the vote screen shows anew), so it is far longer than a human takes to
+// answer or vote; shorter than a minute, which the loss of every copy then holds the game.
+constexpr double NET_PROMPT_AGAIN = 30.0;
 
 // What delivery keeps of one peer: the type of the last packet sent to it that a repeat filter
 // may take for a repeat of the next (neither a keep-alive nor types 3 to 6, which go once and may
-// be lost on the way; 0 for none). All zero for a peer sent nothing yet.
+// be lost on the way; 0 for none); a server's, of a client, its prompt (length 0 for none) and
+// the real time the prompt last went or an answer or vote of that client came since. All zero
+// for a peer sent nothing yet.
 struct net_peer_delivery
 {
     int32_t last_sent_type;
+    int32_t prompt_length;
+    double prompt_since;
+    char prompt[sizeof(np_question)];
 };
+static_assert(sizeof(np_question) >= sizeof(np_scene_command), "a prompt holds a step or a vote's start");
 
 class net_delivery_c
 {
@@ -72,7 +93,21 @@ public:
     // Client: the answers and votes unheard of for NET_REQUEST_AGAIN go to the server again.
     void request_again(const SOCKADDR_IN &server, net_peer_delivery &peer, double real_now);
     // A new session: its server owes this PC no word of the last one's.
-    void forget_requests() { m_requests.clear(); }
+    void forget_requests()
+    {
+        m_requests.clear();
+        m_prompt_heard_length = 0;
+    }
+
+    // Server: an answer or vote from the peer; its human has acted, and the prompt's wait starts
+    // again.
+    static void prompt_answered(net_peer_delivery &peer, double real_now);
+    // Server: whether the peer's prompt is due.
+    static bool prompt_due(const net_peer_delivery &peer, double real_now);
+    // Server: the prompt due goes again to the peer (logged "LAN step|vote's start sent again to
+    // <address>: nothing heard of its human for 30 s") when `awaited`, the game waiting for the
+    // peer's human; either way its wait starts again.
+    void prompt_again(const SOCKADDR_IN &to, net_peer_delivery &peer, bool awaited, double real_now);
 
 private:
     // The last datagram accepted from one sender, for the repeat filter.
@@ -97,8 +132,15 @@ private:
     // Client: the answers and votes sent of which the server has said nothing yet: the last
     // answer, and the last vote of each voter.
     std::vector<request_s> m_requests;
+    // Client: the last step or vote's start heard, until a round start, a game's end, a leaving
+    // player or a verdict is heard (length 0).
+    int32_t m_prompt_heard_length = 0;
+    char m_prompt_heard[sizeof(np_question)];
 };
 
 // How many copies follow the packet to each peer: NET_PACKET_COPIES for the types the game
 // relies on and that the repeat filter compares (7, 8, 9, 11 to 15, and 10 "start_vote"), else 0.
 int net_packet_copies(const void *packet);
+
+// The dotted text of a short address, for the log.
+std::string net_dotted(uint32_t address);

@@ -214,10 +214,14 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
     }
     case NP_VOTE_CONFIRMED: {
         auto p = packet_of<np_vote_confirmed>(buffer);
-        if (seat(p.target) && seat(p.voter))
-            send(MSG_VAR(vote_confirmed), (void *)buffer);
-        else
+        if (!seat(p.target) || !seat(p.voter))
             return dropped(h.type, "slot");
+        // A client that lost every copy of the vote's start opens the vote with its first
+        // confirmation, so that its humans get their chooser and card; one that opened it takes
+        // this as nothing.
+        if (m_status == NET_STATUS_CLIENT)
+            open_vote();
+        send(MSG_VAR(vote_confirmed), (void *)buffer);
         return true;
     }
     case NP_LOCATION_LOADED:
@@ -340,14 +344,23 @@ void net_manager::handle_scene_command(char *buffer)
         auto *delayed = new delayed_message_c(this, "activate", MSG_ARG(object), MSG_ARG(1));
         send(MSG_VAR(add_to_sequence), animation_message, (void *)delayed);
         send(MSG_VAR(activate_sequence));
-    } else if (std::strcmp(command, "start_vote") == 0) {
-        char screen_vote[] = "screen_vote";
-        // Claimed by a game whose vote of this round is open already: the server's copy.
-        if (send(MSG_VAR(generate_bot_votes)))
-            return;
-        send(MSG_VAR(load_screen), screen_vote);
-        send(MSG_VAR(hide_vote_screen));
-        send(MSG_VAR(create_vote_manager), -1);
-    } else if (std::strcmp(command, "flash") == 0)
+    } else if (std::strcmp(command, "start_vote") == 0)
+        open_vote();
+    else if (std::strcmp(command, "flash") == 0)
         send(MSG_VAR(activate), object, 1);
+}
+
+void net_manager::open_vote()
+{
+    abstract_c *root = abstract_c::root();
+    auto send = [&](const msg_c &name, auto... args) {
+        return root->message(name, 0, this, MSG_ARG(args)..., MSG_ARGS_END);
+    };
+    char screen_vote[] = "screen_vote";
+    // Claimed by a game whose vote of this round is open already: the server's copy.
+    if (send(MSG_VAR(generate_bot_votes)))
+        return;
+    send(MSG_VAR(load_screen), screen_vote);
+    send(MSG_VAR(hide_vote_screen));
+    send(MSG_VAR(create_vote_manager), -1);
 }

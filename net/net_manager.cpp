@@ -60,12 +60,7 @@ double common_time(abstract_c *sender)
     return now;
 }
 
-std::string dotted(uint32_t address)
-{
-    const uint32_t a = ntohl(address);
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xff) + "." + std::to_string((a >> 8) & 0xff) +
-           "." + std::to_string(a & 0xff);
-}
+std::string dotted(uint32_t address) { return net_dotted(address); }
 
 net_manager *required_manager()
 {
@@ -172,6 +167,7 @@ int net_manager::handle_message(const msg_c *message, abstract_c *)
         age_hosts(m_now);
         drop_lost_peers();
         request_again();
+        prompt_again();
         ask_join_again();
         report_refusals();
         return 0;
@@ -417,6 +413,9 @@ bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
     if (!sender_allowed(h.type, sender))
         return refuse(h.type, "a type this sender may not send", from);
     note_alive(sender, h.type);
+    if (m_status == NET_STATUS_SERVER && (h.type == NP_ANSWER || h.type == NP_VOTE))
+        if (net_host_entry *client = client_at(sender))
+            net_delivery_c::prompt_answered(client->delivery, m_real_now);
     bool never_repeat = h.type == NP_HOST_ANNOUNCE || (h.type >= NP_CHANGE_PLAYER_INFO && h.type <= NP_PLAYER_INFO_UPDATED);
     // Repeats are how keep-alives arrive: not logged.
     if (!never_repeat && m_delivery.is_repeat(sender, buffer, size))
@@ -520,6 +519,22 @@ void net_manager::request_again()
 {
     if (m_status == NET_STATUS_CLIENT && m_server.address.sin_addr.s_addr != 0)
         m_delivery.request_again(m_server.address, m_server.delivery, m_real_now);
+}
+
+void net_manager::prompt_again()
+{
+    if (m_status != NET_STATUS_SERVER)
+        return;
+    for (int i = 0; i < m_client_count; ++i) {
+        net_host_entry &client = m_clients[i];
+        if (!net_delivery_c::prompt_due(client.delivery, m_real_now))
+            continue;
+        int32_t address = (int32_t)client.address.sin_addr.s_addr;
+        uint8_t awaited = 0;
+        abstract_c::root()->message(MSG_VAR(waits_for_humans_of), 0, this, MSG_ARG((void *)&address),
+                                    MSG_ARG((void *)&awaited), MSG_ARGS_END);
+        m_delivery.prompt_again(client.address, client.delivery, awaited != 0, m_real_now);
+    }
 }
 
 bool net_manager::waiting_from(uint32_t sender)

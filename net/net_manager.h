@@ -16,7 +16,11 @@
 //
 // Sending: every packet to a session peer goes through the manager's delivery (net_delivery.h):
 // with copies where the game relies on it, after a separating keep-alive where a repeat filter
-// would drop it; a client's answer or vote of which its server says nothing goes again.
+// would drop it; a client's answer or vote of which its server says nothing goes again. A
+// server's step or vote's start that waits NET_PROMPT_AGAIN for a client (nothing of it from that
+// client) goes again to that client alone, every tick's check asking the game
+// waits_for_humans_of (PTR int32 the client's address, PTR u8 out) whether it waits for a human
+// of that PC still.
 //
 // Receiving: each tick takes at most one datagram that is accepted, and drains the refused ones
 // before it in the same tick (at most NET_READS_PER_TICK reads), so that nobody's flood of bad
@@ -60,7 +64,9 @@
 //   6 player_info_updated (INT slot, PTR record); 7 on_round_started (INT round, FLOAT time);
 //   8 on_game_stopped (INT code, INT model number); 11 mark_excluded_player (INT slot);
 //   13 question_answered (INT item, INT right, INT model number, INT random);
-//   15 vote_confirmed (PTR packet); 16 location_loaded, only for this PC's own packet;
+//   15 vote_confirmed (PTR packet), on a client after what a vote's start does (below: its
+//     vote's start lost, a client opens the vote with it); 16 location_loaded, only for this
+//     PC's own packet;
 //   9 the question's sequence on every PC (get_session_info first: a model number of no seat
 //     in the game drops the packet): question_step_received (INT model number, INT computer,
 //     INT topic choice, INT item count, INT first step), remove_question_n_answers, show_named,
@@ -195,6 +201,9 @@ private:
     void note_alive(uint32_t sender, int type);
     // Client: the answers and votes unheard of go to the server again (net_delivery_c).
     void request_again();
+    // Server: the prompts due go again to the clients whose humans the game waits for
+    // (waits_for_humans_of; net_delivery_c).
+    void prompt_again();
     void send_join_request();
     // Client: the join asked again, or given up (join_unanswered to the root).
     void ask_join_again();
@@ -227,6 +236,9 @@ private:
     bool handle_game_packet(char *buffer, const SOCKADDR_IN &from);
     bool handle_question(char *buffer, const SOCKADDR_IN &from);
     void handle_scene_command(char *buffer);
+    // A vote's start: the computer players' votes, the vote screen, this PC's first voter's
+    // chooser; nothing when the game claims generate_bot_votes (its vote is open already).
+    void open_vote();
     // The socket's result; nothing sent (0) without a socket.
     int send_to(const void *packet, const SOCKADDR_IN &to);
     // The packet to the peer with its copies (net_delivery_c::send_with_copies).

@@ -7,6 +7,9 @@
 //
 // Each client joins with one click on its connect button and must find its own way in. In the game with
 // faults PC 3's input drops the first answer to its join (type 5): it must ask again by itself.
+// PC 2's input drops the first step put to its human (round 1's second) and round 2's vote's
+// start, each with all its copies: the server puts the step again, the vote opens with the
+// first vote confirmed or the start put again, and the game goes on.
 //
 // The game with faults: in round 2 a set-up change is sent to the server from PC 2's address
 // (a ready switch of a computer seat, the datagram a client still editing its seat sends): the
@@ -131,6 +134,19 @@ bool lose_datagrams(int pid, int percent, std::string &output)
 bool lose_first_join_answer(int pid, std::string &output)
 {
     return lose_datagrams(pid, "join", "@th,96,32 0x05000000 quota until 2000 bytes", output);
+}
+// The first step put to the human in slot 1, which PC 2 joins first, in round 1, where every seat
+// is in the game and a model number is its slot (type 9, the computer flag 0, model number 1),
+// and its copies: four of 819 bytes. The step put again then passes.
+bool lose_first_step_of_slot_1(int pid, std::string &output)
+{
+    return lose_datagrams(pid, "step", "@th,96,32 0x09000000 @th,128,8 0x00 @th,176,32 0x01000000 quota until 3300 bytes",
+                          output);
+}
+// The first vote's start (type 10, its command "start_vote") and its copies: four of 292 bytes.
+bool lose_first_vote_start(int pid, std::string &output)
+{
+    return lose_datagrams(pid, "vote", "@th,96,32 0x0a000000 @th,128,32 0x73746172 quota until 1200 bytes", output);
 }
 // What the PC's rule of the table has dropped: nft's "packets N bytes M".
 std::string dropped_by(int pid, const std::string &table)
@@ -387,6 +403,9 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     }
     if (game.faults) {
         EXPECT_EQ(dropped_by(lab->pid(KILLED), "join"), "packets 1 bytes 1152") << "PC 3's first join answer";
+        std::string output;
+        ASSERT_TRUE(lose_first_step_of_slot_1(lab->pid(STAYS), output)) << output;
+        ASSERT_TRUE(lose_first_vote_start(lab->pid(STAYS), output)) << output;
     }
     keep_picture(STAYS, "set_up");
     const box start = control(SERVER, "screen_command.isc", "start_game");
@@ -483,6 +502,10 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     const size_t round2 = server_log.find("Location 'studio2'");
     EXPECT_EQ(server_log.find("Location 'studio'", round2), std::string::npos) << "round 1 again:\n" << server_log;
     if (game.faults) {
+        EXPECT_EQ(dropped_by(lab->pid(STAYS), "step"), "packets 4 bytes 3276") << "PC 2's first step, every copy";
+        EXPECT_EQ(dropped_by(lab->pid(STAYS), "vote"), "packets 4 bytes 1168") << "PC 2's vote's start, every copy";
+        EXPECT_NE(server_log.find("LAN step sent again to " + net_lab::pc_address(STAYS)), std::string::npos)
+            << server_log;
         EXPECT_NE(server_log.find("Set-up change of seat 6 refused: a game is on"), std::string::npos) << server_log;
         EXPECT_NE(server_log.find("LAN client " + net_lab::pc_address(KILLED) + " lost"), std::string::npos)
             << server_log;

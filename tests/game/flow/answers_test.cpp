@@ -321,9 +321,10 @@ TEST_F(served_answer_flow_test, a_clients_answer_heard_again_is_judged_once)
     EXPECT_EQ(disp->step(), step + 1);
 }
 
-// Every step goes to the clients with its copies at once and never again: not while it waits for
-// the client's human, nor before its verdict (a client whose repeat filter compares the last type
-// it took would show it again, and a client of ours would count it again).
+// Every step goes to the clients with its copies at once and no more: not while it waits for the
+// client's human (less than NET_PROMPT_AGAIN, see below), nor before its verdict (a client whose
+// repeat filter compares the last type it took would show it again, and a client of ours would
+// count it again).
 TEST_F(served_answer_flow_test, a_step_goes_to_the_clients_with_its_copies_at_once_and_no_more)
 {
     bool answer_here = false;
@@ -367,25 +368,58 @@ TEST_F(served_answer_flow_test, a_step_goes_to_the_clients_with_its_copies_at_on
 }
 
 // A client's human who is slow or away holds the game while his PC is heard, as this PC's own
-// human and a one-PC game do: five minutes later he is still in the game, nobody answers for
-// him, and his answer, when it comes, is judged and the game goes on.
+// human and a one-PC game do: five minutes later he is still in the game and nobody answers for
+// him. His step may have been lost with every copy on the way: it goes to his PC again every
+// NET_PROMPT_AGAIN that nothing comes from it, with its copies, after a keep-alive with as many
+// (the last packet that went there was a step too), and to no other PC; a step put to this PC's
+// human is not put again. His answer, when it comes, is judged, the game goes on, and his step
+// goes no more; the next one, put to the third PC's human, goes again to that PC alone.
 TEST_F(served_answer_flow_test, a_clients_human_who_waits_five_minutes_is_still_in_the_game)
 {
-    stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
+    ASSERT_NO_FATAL_FAILURE(serve_third());
+    bool answer_here = false;
+    stand->answer = [&](const pc_stand_c::question_s &) {
+        return answer_here ? (int)disp->session().m_right_answer : -1;
+    };
     start_round(1, {0, 1, 2, 3, 4, 5, 6, 7});
+    ASSERT_TRUE(keep_other_until([&] { return !stand->asked.empty(); }, 60.0));
+    keep_client(NET_PROMPT_AGAIN * 2);
+    EXPECT_EQ(runs_of_type(client->received(), NP_QUESTION).size(), 1u) << "this PC's human's step, once";
+    EXPECT_EQ(runs_of_type(third->received(), NP_QUESTION).size(), 1u);
+
+    answer_here = true;
+    stand->m_question = stand->asked.back();
     ASSERT_TRUE(keep_other_until(
         [&] { return disp->session().m_active_slot == 1 && disp->session().m_answer_state == 0; }, 60.0));
+    const std::vector<bytes_t> put = client_received(NP_QUESTION);
+    ASSERT_FALSE(put.empty());
+    np_question step_put;
+    std::memcpy(&step_put, put.back().data(), sizeof step_put);
+    ASSERT_EQ(+step_put.model_nmb, 1);
+    third->received();
     const int step = disp->step();
-    keep_client(300.0);
-    EXPECT_EQ(manager->client_count(), 1);
+    keep_client(NET_PROMPT_AGAIN - 1.0);
+    EXPECT_EQ(runs_of(*client, put.back()), std::vector<heard_run_s>{}) << "not yet";
+    for (int again = 1; again <= 9; ++again) {
+        keep_client(NET_PROMPT_AGAIN);
+        EXPECT_EQ(runs_of(*client, put.back()), (std::vector<heard_run_s>{{1 + NET_PACKET_COPIES, true}})) << again;
+        EXPECT_EQ(runs_of(*third, put.back()), std::vector<heard_run_s>{}) << "to that PC alone";
+    }
+    EXPECT_EQ(manager->client_count(), 2);
     EXPECT_EQ(+disp->seat(1).m_is_man, 1);
     EXPECT_EQ(disp->step(), step) << "still waiting";
     EXPECT_EQ(disp->session().m_answer_state, 0);
     const np_answer answer = {{sizeof answer, NP_ANSWER}, disp->session().m_right_answer, OTHER_PC};
     client->send(&answer);
     keep_client(1.0);
-    EXPECT_EQ(disp->session().m_answer_state, 4);
-    EXPECT_TRUE(keep_other_until([&] { return disp->step() > step; }, 30.0)) << "the game goes on";
+    EXPECT_TRUE(keep_other_until([&] { return disp->step() > step; }, 30.0)) << "judged, the game goes on";
+    ASSERT_EQ(disp->session().m_active_slot, 2) << "the third PC's human";
+    const std::vector<bytes_t> next = of_type(third->received(), NP_QUESTION);
+    ASSERT_FALSE(next.empty());
+    keep_client(NET_PROMPT_AGAIN + 1.0);
+    EXPECT_EQ(runs_of(*client, put.back()), std::vector<heard_run_s>{}) << "no more";
+    EXPECT_EQ(runs_of(*third, next.back()), (std::vector<heard_run_s>{{1 + NET_PACKET_COPIES, true}}));
+    EXPECT_EQ(client_received(NP_QUESTION), std::vector<bytes_t>{});
 }
 
 } // namespace

@@ -316,10 +316,44 @@ TEST_F(client_flow_test, a_votes_start_heard_again_opens_nothing_again)
     copy_heard();
 }
 
+// A vote whose start was lost with every copy opens with the first word of it: the start put
+// again by the server, or another voter's vote confirmed. Either way the vote screen (the
+// chooser's card) loads once, the computer players' votes are made, and this PC's first human
+// chooses and votes.
+TEST_F(client_flow_test, a_vote_whose_start_was_lost_opens_with_the_first_word_of_it)
+{
+    seat_servers_human();
+    stand->vote = true;
+    const struct
+    {
+        const char *what;
+        std::function<void()> heard;
+    } rows[] = {
+        {"another voter's vote confirmed", [&] { send_confirmed(2, 6); }},
+        {"its start put again", [&] { send_scene_command("start_vote"); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(no_game_on());
+        const np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 2, 180.0f};
+        server->send(&round);
+        run(1.0);
+        ASSERT_TRUE(disp->game_on());
+        votes_sent();
+        listener->take();
+        row.heard();
+        serve(1.0);
+        EXPECT_EQ(heard("load_screen"), std::vector<std::string>{"load_screen(PCHAR:screen_vote)"});
+        EXPECT_EQ(count_heard("generate_bot_votes"), 1);
+        EXPECT_EQ(votes_sent(), std::vector<int>{0}) << "this PC's first human votes";
+    }
+}
+
 // An answer or a vote of this PC's human goes to the server with its copies at once, nothing
 // between them. It goes again, with its copies, only when the server has said nothing of it for
-// NET_REQUEST_AGAIN (neither its verdict or confirmation, nor anything newer of the game): every
-// copy of it was lost, and the server waits for it. A server that has taken it has said something
+// NET_REQUEST_AGAIN (neither its verdict or confirmation, nor anything newer of the game; the step
+// or vote's start put again says that it waits still): every copy of it was lost, and the server
+// waits for it. A server that has taken it has said something
 // since, and one whose repeat filter compares the last type it took must not take it twice.
 TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has_said_nothing_of_it_for_long)
 {
@@ -339,9 +373,22 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has
         {"an answer, nothing said", NP_ANSWER, [&] { send_question(0, false, 4, true); }, nullptr, true},
         {"an answer, its verdict", NP_ANSWER, [&] { send_question(0, false, 4, true); },
          [&](const bytes_t &) { send_answered(2, false, 0); }, false},
+        // The server that puts it again has not had the answer.
+        {"an answer, its step put again", NP_ANSWER, [&] { send_question(0, false, 4, true); },
+         [&](const bytes_t &) {
+             serve(1.0);
+             send_question(0, false, 4, true);
+         },
+         true},
         {"a vote, nothing said", NP_VOTE, [&] { send_scene_command("start_vote"); }, nullptr, true},
         {"a vote, another voter's confirmed", NP_VOTE, [&] { send_scene_command("start_vote"); },
          [&](const bytes_t &) { send_confirmed(2, 6); }, true},
+        {"a vote, its start put again", NP_VOTE, [&] { send_scene_command("start_vote"); },
+         [&](const bytes_t &) {
+             serve(1.0);
+             send_scene_command("start_vote");
+         },
+         true},
         {"a vote, its confirmation", NP_VOTE, [&] { send_scene_command("start_vote"); },
          [&](const bytes_t &vote) {
              np_vote v;
@@ -657,6 +704,12 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
          },
          false},
         {"a round's last verdict: the vote", [&] { send_question(1, true, 4, true); send_scene_command("start_vote"); },
+         false},
+        {"a round's last verdict and the vote's start: a vote confirmed",
+         [&] {
+             send_question(1, true, 4, true);
+             send_confirmed(2, 6);
+         },
          false},
         {"a round's last verdict: the next round",
          [&] {

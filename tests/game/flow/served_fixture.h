@@ -7,6 +7,7 @@
 #include "tests/net/lab/packet_bytes.h"
 #include "tests/net/lab/peer.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        third.reset();
         other.reset();
         base_t::TearDown();
         if (m_started)
@@ -44,6 +46,15 @@ protected:
         this->run(0.5);
         ASSERT_EQ(this->manager->client_count(), 1);
         ASSERT_EQ(+this->disp->seat(1).m_owner_address, OTHER_PC);
+    }
+    // A third PC, on 127.0.0.3, joins this PC's session too: its human is seated in slot 2.
+    void serve_third()
+    {
+        third.reset(new peer_s(3));
+        third->send(valid_packet(NP_JOIN_REQUEST));
+        this->run(0.5);
+        ASSERT_EQ(this->manager->client_count(), 2);
+        ASSERT_EQ(+this->disp->seat(2).m_owner_address, third->address());
     }
     void join_other()
     {
@@ -70,11 +81,14 @@ protected:
         ASSERT_EQ(+this->disp->seat(6).m_account, 1006);
     }
 
-    // Game time with the other PC alive: its keep-alive every 0.5 s.
+    // Game time with the other PC (and the third, when there is one) alive: its keep-alive every
+    // 0.5 s.
     void keep_other(double seconds)
     {
         for (double end = this->m_now + seconds; this->m_now < end;) {
             other->send(valid_packet(NP_KEEP_ALIVE));
+            if (third)
+                third->send(valid_packet(NP_KEEP_ALIVE));
             this->run(0.5);
         }
     }
@@ -88,6 +102,7 @@ protected:
     }
 
     std::unique_ptr<peer_s> other;
+    std::unique_ptr<peer_s> third;
     bool m_started = false;
 };
 
@@ -120,6 +135,34 @@ protected:
         }
         keep_client(5.0);
         EXPECT_EQ(client_received(type), std::vector<bytes_t>{}) << "and no more";
+    }
+
+    // A packet heard again: how many times at once (its copies), and whether a keep-alive with as
+    // many copies (at least that many keep-alives) came just before.
+    struct heard_run_s
+    {
+        int count;
+        bool separated;
+        bool operator==(const heard_run_s &o) const { return count == o.count && separated == o.separated; }
+    };
+    // The runs of datagrams equal to `packet` that the peer has received since the last call.
+    static std::vector<heard_run_s> runs_of(peer_s &peer, const bytes_t &packet)
+    {
+        const std::vector<bytes_t> all = peer.received();
+        std::vector<heard_run_s> runs;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i] != packet)
+                continue;
+            if (i > 0 && all[i - 1] == packet) {
+                ++runs.back().count;
+                continue;
+            }
+            size_t keep_alives = 0;
+            while (keep_alives < i && !of_type({all[i - 1 - keep_alives]}, NP_KEEP_ALIVE).empty())
+                ++keep_alives;
+            runs.push_back({1, keep_alives >= 1 + NET_PACKET_COPIES});
+        }
+        return runs;
     }
 
     peer_s *client = nullptr;

@@ -177,15 +177,33 @@ TEST_F(served_vote_flow_test, a_clients_vote_heard_again_is_counted_once_and_the
 }
 
 // A client's human who is slow or away holds the vote open while his PC is heard: five minutes
-// later he is still in the game and nobody votes for him; his vote, when it comes, ends it.
+// later he is still in the game and nobody votes for him. The vote's start may have been lost
+// with every copy on its way to his PC: it goes there again every NET_PROMPT_AGAIN that nothing
+// comes from that PC, with its copies, and not to the third PC, whose human has voted. His vote,
+// when it comes, ends the vote, and the start goes no more.
 TEST_F(served_vote_flow_test, a_clients_human_who_waits_five_minutes_to_vote_is_still_in_the_game)
 {
+    ASSERT_NO_FATAL_FAILURE(serve_third());
     start_vote();
-    // This PC's human votes.
+    const std::vector<bytes_t> put = client_received(NP_SCENE_COMMAND);
+    ASSERT_FALSE(put.empty());
+    // This PC's human votes, and the third PC's.
     send("send_vote_message", MSG_ARG(0), MSG_ARG(disp->model_nmb_of_slot(5)));
     ASSERT_EQ(+disp->seat(0).m_vote_target, 5);
-    keep_client(300.0);
-    EXPECT_EQ(manager->client_count(), 1);
+    const np_vote third_vote = {{sizeof third_vote, NP_VOTE}, 5, 2};
+    third->send(&third_vote);
+    keep_client(NET_PROMPT_AGAIN - 1.0);
+    ASSERT_EQ(+disp->seat(2).m_vote_target, 5);
+    EXPECT_EQ(runs_of(*client, put.back()), std::vector<heard_run_s>{}) << "not yet";
+    third->received();
+    for (int again = 1; again <= 9; ++again) {
+        keep_client(NET_PROMPT_AGAIN);
+        // The first after the confirmations, the later ones after a start.
+        EXPECT_EQ(runs_of(*client, put.back()), (std::vector<heard_run_s>{{1 + NET_PACKET_COPIES, again > 1}}))
+            << again;
+        EXPECT_EQ(runs_of(*third, put.back()), std::vector<heard_run_s>{}) << "to that PC alone";
+    }
+    EXPECT_EQ(manager->client_count(), 2);
     EXPECT_EQ(+disp->seat(1).m_is_man, 1);
     EXPECT_EQ(+disp->seat(1).m_vote_target, -1);
     EXPECT_EQ(announced(), strings{}) << "still waiting";
@@ -193,6 +211,8 @@ TEST_F(served_vote_flow_test, a_clients_human_who_waits_five_minutes_to_vote_is_
     client->send(&vote);
     keep_client(1.0);
     EXPECT_EQ(announced(), strings{"mark_excluded_player(INT:5)"}) << "the vote ends";
+    keep_client(NET_PROMPT_AGAIN + 1.0);
+    EXPECT_EQ(runs_of(*client, put.back()), std::vector<heard_run_s>{}) << "no more";
 }
 
 } // namespace
