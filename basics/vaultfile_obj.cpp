@@ -8,9 +8,11 @@
 
 namespace {
 
-// Full names reach the pack layer, which takes fewer than VT::NAME_LIMIT (260) characters: a
-// longer data directory would leave the data's own names (32 characters at most today) no room,
-// and every file would fail to open under a message that hides why.
+// Full names reach the pack layer, which takes fewer than VT::NAME_LIMIT (260) bytes: a longer
+// data directory would leave the data's own names (32 characters at most today) no room, and
+// every file would fail to open under a message that hides why. The limits count bytes, and the
+// messages say so: the game's own names are cp1251, a byte a character, but a directory from the
+// command line or the file system comes in UTF-8, two bytes a Cyrillic letter.
 constexpr size_t DATA_DIR_MAX = 200;
 
 char g_data_directory[DATA_DIR_MAX + 1] = "data";
@@ -22,7 +24,7 @@ std::string full_name(const char *name, int flags)
     const std::string full = (flags & VFILE_AS_IS) ? std::string(name) : std::string(g_data_directory) + "/" + name;
     if (full.size() >= VT::NAME_LIMIT)
         ENGINE_THROW(file_io_exception_c, "File name is too long: '" + full + "' has " + std::to_string(full.size()) +
-                                              " characters, at most " + std::to_string(VT::NAME_LIMIT - 1));
+                                              " bytes, at most " + std::to_string(VT::NAME_LIMIT - 1));
     return full;
 }
 
@@ -119,7 +121,7 @@ void set_data_directory(const char *dir)
     // Cut, it would name another folder than the user's: refused whole instead.
     if (len > DATA_DIR_MAX)
         ENGINE_THROW(file_io_exception_c, "Data directory '" + std::string(dir) + "' is too long: " +
-                                              std::to_string(len) + " characters, at most " +
+                                              std::to_string(len) + " bytes, at most " +
                                               std::to_string(DATA_DIR_MAX));
     std::memcpy(g_data_directory, dir, len + 1);
 }

@@ -3,11 +3,12 @@
 // throws, so loaders never test results:
 //   - misuse ("File already opened", "Invalid flags") throws exception_c;
 //   - everything that depends on the files ("File name is too long: '<full name>' has <n>
-//     characters, at most 259", could not open, create, read, seek, close, "File already
-//     closed") throws file_io_exception_c.
-// A relative name gets the data directory (at most 200 characters, "data" at start) and "/" in
-// front unless VFILE_AS_IS is given; the full name must be shorter than the pack layer's
-// VT::NAME_LIMIT (260), the one limit of a name from here down. Exactly one of VFILE_READ and
+//     bytes, at most 259", could not open, create, read, seek, close, "File already closed")
+//     throws file_io_exception_c.
+// A relative name gets the data directory (at most 200 bytes, "data" at start) and "/" in front
+// unless VFILE_AS_IS is given; the full name must be shorter than the pack layer's
+// VT::NAME_LIMIT (260 bytes), the one limit of a name from here down. Lengths are bytes: a
+// cp1251 name has a byte a character, a UTF-8 one two for each Cyrillic letter. Exactly one of VFILE_READ and
 // VFILE_CREATE must be given. A file made with VFILE_CREATE is created empty and can only be
 // closed. The object owns its handle: it cannot be copied, and its destructor closes silently.
 #pragma once
@@ -49,8 +50,8 @@ private:
 
 // 1 when the file (its full name built as open builds it) is on disk or in a pack.
 int vaultfile_exists(const char *name, int flags);
-// Takes dir whole as the data directory. One over 200 characters is refused with
-// file_io_exception_c "Data directory '<dir>' is too long: <n> characters, at most 200" and the
+// Takes dir whole as the data directory. One over 200 bytes is refused with
+// file_io_exception_c "Data directory '<dir>' is too long: <n> bytes, at most 200" and the
 // data directory stays as it was: a cut one would be another folder.
 void set_data_directory(const char *dir);
 const char *data_directory();

@@ -32,9 +32,9 @@ constexpr size_t max_include_path = 1022;
     ENGINE_THROW(parser_exception_c, tok.position_string() + what);
 }
 
-// A string value. The tokenizer refuses one longer than the buffer as if no string came; here
-// that is said as it is, at the string's opening quote.
-void read_string_value(tok_c &tok, char *text, int size)
+// A quoted string (a value, an include's name). The tokenizer refuses one longer than the buffer
+// as if no string came; here that is said as it is, at the string's opening quote.
+void read_quoted_string(tok_c &tok, char *text, int size)
 {
     tok.skip_space();
     if (tok.peek_char() != '"') {
@@ -195,7 +195,7 @@ void scripts_c::parse_attributes(attribute_list_c &list, tok_c &tok, const attri
             set_attribute_by_id(list, id, value_c(tok.read_float()));
         } else if (kind == "string") {
             char text[string_value_buffer];
-            read_string_value(tok, text, sizeof text);
+            read_quoted_string(tok, text, sizeof text);
             set_attribute_by_id(list, id, value_c(text, value_c::STRING));
         } else if (kind == "vec2") {
             set_attribute_by_id(list, id, value_c(tok.read_vec2()));
@@ -239,7 +239,7 @@ void scripts_c::parse(tok_c &tok, const char *script_name, abstract_c *parent, i
 
         if (std::strcmp(keyword, "include") == 0) {
             char included[include_name_buffer];
-            tok.read_string(included, sizeof included);
+            read_quoted_string(tok, included, sizeof included);
             tok.expect(";");
             std::string path = script_folder(script_name) + included;
             if (path.size() > max_include_path)

@@ -28,7 +28,9 @@
 // followed by the position and the parser's message; other errors (unknown class, failing
 // constructor, type mismatch, missing file) pass through unchanged. Includes nest at most
 // 32 deep and children blocks at most 256 deep, so an include cycle or a hostile script fails
-// as a parser error instead of exhausting the stack.
+// as a parser error instead of exhausting the stack. An include's name holds at most 254
+// characters and a string value 510; a longer one is the parser error "quoted string too long
+// (at most <n> characters)" at its opening quote.
 #pragma once
 
 #include <cstddef>

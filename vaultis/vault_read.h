@@ -6,7 +6,7 @@
 // directory ('/' or '\' between components; on disk the exact name is tried first, then each
 // component without regard to ASCII case), then in the packs that VT::init loaded, in their
 // order, by the pack name order ('\' form, only 'A'-'Z' folded). Names of NAME_LIMIT (260)
-// characters or more are refused.
+// bytes or more are refused.
 //
 // Handles are 1 to 64; 0 means failure. Every failure is a 0 result; nothing throws. A file is
 // opened without sharing: a second open of a disk file that is already open fails on the disk
@@ -18,7 +18,7 @@
 
 namespace VT {
 
-// Names of this many characters or more are refused, on the disk and in the packs.
+// Names of this many bytes or more are refused, on the disk and in the packs.
 constexpr unsigned long NAME_LIMIT = 260;
 
 // Loads the "*.vfs" packs of dir (the current directory when dir is null), in the pack name

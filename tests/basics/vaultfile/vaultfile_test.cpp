@@ -82,16 +82,21 @@ TEST_F(vaultfile, misuse_throws_exception_c)
 // One limit for a full name, the pack layer's: a name it would refuse is refused here, as too
 // long, before any file is touched, and not as a file that cannot be opened although it is
 // there. The files exist on the disk (a directory of 200 characters holds them, a component
-// being at most 255).
+// being at most 255). The limit and the message count bytes: a name in UTF-8, as the file system
+// gives it, has two for each Cyrillic letter.
 TEST_F(vaultfile, a_full_name_the_pack_layer_would_refuse_is_too_long_before_any_file_is_touched)
 {
     const std::string dir(200, 'd');
     struct
     {
-        size_t full;  // the full name's length
+        size_t full;  // the full name's length in bytes
         int flags;
         bool too_long;
+        bool cyrillic = false; // the file's own name in Cyrillic letters (UTF-8)
     } cases[] = {
+        {259, VFILE_READ, false, true},
+        {260, VFILE_READ, true, true},
+        {260, VFILE_READ | VFILE_AS_IS, true, true},
         {259, VFILE_READ, false},
         {260, VFILE_READ, true},
         {291, VFILE_READ, true},
@@ -102,12 +107,23 @@ TEST_F(vaultfile, a_full_name_the_pack_layer_would_refuse_is_too_long_before_any
         {275, VFILE_CREATE | VFILE_AS_IS, true},
     };
     char filler = 'a';
+    unsigned char letter = 0xB0; // the second byte of U+0430 "а" and the letters after it
     for (const auto &c : cases) {
         const bool as_is = (c.flags & VFILE_AS_IS) != 0;
         const std::string prefix = as_is ? dir + "/" : "data/" + dir + "/";
-        const std::string full = prefix + std::string(c.full - prefix.size(), filler++);
+        const size_t own = c.full - prefix.size();
+        std::string full = prefix;
+        if (c.cyrillic) {
+            for (size_t i = 0; i < own / 2; ++i)
+                full += {'\xD0', (char)letter};
+            full.append(own % 2, 'x');
+            ++letter;
+        } else
+            full.append(own, filler++);
+        ASSERT_EQ(full.size(), c.full);
         const std::string name = as_is ? full : full.substr(5);
-        SCOPED_TRACE(std::to_string(c.full) + " characters, flags " + std::to_string(c.flags));
+        SCOPED_TRACE(std::to_string(c.full) + " bytes, flags " + std::to_string(c.flags) +
+                     (c.cyrillic ? ", Cyrillic" : ""));
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         if (c.flags & VFILE_READ)
             write_file(full, "there");
@@ -120,7 +136,7 @@ TEST_F(vaultfile, a_full_name_the_pack_layer_would_refuse_is_too_long_before_any
             continue;
         }
         const std::string message = "File name is too long: '" + full + "' has " + std::to_string(c.full) +
-                                    " characters, at most 259";
+                                    " bytes, at most 259";
         EXPECT_EQ(thrown<file_io_exception_c>([&] { f.open(name.c_str(), c.flags); }), message);
         EXPECT_EQ(thrown<file_io_exception_c>([&] { vaultfile_exists(name.c_str(), c.flags); }), message);
         EXPECT_EQ(f.handle(), 0);
@@ -208,8 +224,19 @@ TEST_F(vaultfile, the_data_directory_is_taken_whole_or_refused)
     EXPECT_EQ(std::string(data_directory()), longest);
     const std::string too_long(201, 'd');
     EXPECT_EQ(thrown<file_io_exception_c>([&] { set_data_directory(too_long.c_str()); }),
-              "Data directory '" + too_long + "' is too long: 201 characters, at most 200");
+              "Data directory '" + too_long + "' is too long: 201 bytes, at most 200");
     EXPECT_EQ(std::string(data_directory()), longest) << "the one before stays";
+    // From the command line a directory comes in UTF-8: 100 Cyrillic letters are its 200 bytes,
+    // one more is too many.
+    std::string cyrillic;
+    for (int i = 0; i < 100; ++i)
+        cyrillic += "\xD0\xB6"; // "ж"
+    set_data_directory(cyrillic.c_str());
+    EXPECT_EQ(std::string(data_directory()), cyrillic);
+    const std::string cyrillic_too_long = cyrillic + "\xD0\xB6";
+    EXPECT_EQ(thrown<file_io_exception_c>([&] { set_data_directory(cyrillic_too_long.c_str()); }),
+              "Data directory '" + cyrillic_too_long + "' is too long: 202 bytes, at most 200");
+    EXPECT_EQ(std::string(data_directory()), cyrillic);
 }
 
 TEST(vaultfile_helpers, file_extension_and_path_directory)

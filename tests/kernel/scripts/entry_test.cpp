@@ -150,7 +150,7 @@ TEST_F(entry_test, a_long_data_directory_is_the_folder_named_or_an_error)
     EXPECT_EQ(engine_main(("-datadir " + too_long).c_str()), 1);
     const std::string log = read_console_log();
     EXPECT_NE(log.find(std::string(dashes) + "Exception: Data directory '" + too_long +
-                       "' is too long: 201 characters, at most 200\n"),
+                       "' is too long: 201 bytes, at most 200\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("Executing script"), std::string::npos) << log;

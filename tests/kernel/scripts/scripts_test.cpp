@@ -216,7 +216,9 @@ TEST_F(scripts_test, includes_run_beside_the_including_script)
 
 TEST_F(scripts_test, parser_errors_carry_script_and_position)
 {
-    const std::string long_name(300, 'n');
+    // An include name holds 254 characters (a 256-byte buffer); a longer one is said to be too
+    // long, not taken for no string at all.
+    const std::string long_name(300, 'n'), just_too_long(255, 'n');
     struct
     {
         const char *file;
@@ -236,7 +238,9 @@ TEST_F(scripts_test, parser_errors_carry_script_and_position)
         {"g.isc", "word { }\r\n", 0, "L1,6: identifier expected"},
         {"h.isc", "create abstract { } children { };\r\n", 0, "L1,30: ':' expected"},
         {"i.isc", "42;\r\n", 0, "L1,1: identifier expected"},
-        {"j.isc", "include \"" + long_name + "\";\r\n", 0, ""},
+        {"j.isc", "include \"" + long_name + "\";\r\n", 0, "L1,9: quoted string too long (at most 254 characters)"},
+        {"j2.isc", "include \"" + just_too_long + "\";\r\n", 0,
+         "L1,9: quoted string too long (at most 254 characters)"},
         {"k.isc", "include \"k.isc\";\r\n", 0, "L1,17: includes nested deeper than 32 at 'k.isc'"},
     };
     for (const auto &c : cases) {
@@ -251,7 +255,7 @@ TEST_F(scripts_test, parser_errors_carry_script_and_position)
     // script's directory before it, it is too long for the file layer.
     std::string long_include = run("l.isc", "include \"" + std::string(254, 'n') + "\";\r\n");
     EXPECT_EQ(long_include,
-              "File name is too long: 'data/scripts/" + std::string(254, 'n') + "' has 267 characters, at most 259");
+              "File name is too long: 'data/scripts/" + std::string(254, 'n') + "' has 267 bytes, at most 259");
 }
 
 TEST_F(scripts_test, children_nesting_is_bounded)
