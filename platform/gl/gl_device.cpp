@@ -121,6 +121,22 @@ bool probe_driver(gl_driver_s *driver)
     return ok;
 }
 
+// Full screen keeps the desktop's mode and covers the screen the adapter reports (display 0).
+// The window is first placed over that screen at its size: a window manager's full-screen state
+// would do it, but without a window manager nobody does, and SDL, which takes the window to be
+// the screen's size from then on, would draw a screen-sized picture into the window as it was
+// made (a 1024 x 768 one on a 640 x 480 screen shows the picture's lower left part, lower by the
+// difference and the menu off the screen).
+void set_full_screen(SDL_Window *window, bool full)
+{
+    SDL_Rect screen;
+    if (full && SDL_GetDisplayBounds(0, &screen) == 0) {
+        SDL_SetWindowPosition(window, screen.x, screen.y);
+        SDL_SetWindowSize(window, screen.w, screen.h);
+    }
+    SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 class gl_texture_c final : public d3d_backend_resource_c
 {
 public:
@@ -280,7 +296,7 @@ HRESULT gl_device_c::open(HWND window, const D3DPRESENT_PARAMETERS &p)
     if (p.EnableAutoDepthStencil && depth_bits < 16)
         return D3DERR_NOTAVAILABLE;
     if (!p.Windowed)
-        SDL_SetWindowFullscreen(target, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        set_full_screen(target, true);
     SDL_GL_SetSwapInterval(p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     set_back_buffer(p);
     init_context();
@@ -811,7 +827,7 @@ HRESULT gl_device_c::reset(const IDirect3DDevice8 &, const D3DPRESENT_PARAMETERS
 {
     if (!make_current())
         return D3D_OK;
-    SDL_SetWindowFullscreen(window(), p.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    set_full_screen(window(), !p.Windowed);
     SDL_GL_SetSwapInterval(p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     set_back_buffer(p);
     return D3D_OK;

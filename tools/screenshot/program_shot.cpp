@@ -247,7 +247,7 @@ bool grab(Display *display, Window w, shot &out)
     return true;
 }
 
-std::string start_x_server(pid_t &pid)
+std::string start_x_server(pid_t &pid, const std::string &screen)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -256,7 +256,7 @@ std::string start_x_server(pid_t &pid)
     if (pid == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                (char *)nullptr);
         _exit(127);
     }

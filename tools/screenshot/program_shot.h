@@ -76,9 +76,10 @@ private:
     x_errors_c *m_outer;
 };
 
-// Starts an X server of its own (Xvfb, one 1024x768x24 screen, no TCP) as a child process and
-// returns its display name (":N"), or "" when none started; its process id in pid.
-std::string start_x_server(pid_t &pid);
+// Starts an X server of its own (Xvfb, one screen of the given size, "1024x768x24" unless said,
+// no TCP, no window manager) as a child process and returns its display name (":N"), or "" when
+// none started; its process id in pid.
+std::string start_x_server(pid_t &pid, const std::string &screen = "1024x768x24");
 
 // Runs `program args...` in `directory`, takes the picture `seconds` after its window appeared.
 shot take(const std::string &program, const std::vector<std::string> &args, const std::string &directory,

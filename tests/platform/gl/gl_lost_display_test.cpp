@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 
 // Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
-#include "tools/screenshot/program_shot.h"
+#include "tests/platform/gl/own_server_window.h"
 
 namespace {
 
@@ -41,11 +41,6 @@ void draw_frame(IDirect3DDevice8 *device, IDirect3DVertexBuffer8 *buffer, IDirec
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
-}
-
-LRESULT plain_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    return DefWindowProc(hwnd, message, wparam, lparam);
 }
 
 // A device on a window of an X server of the child's own, a buffer with a quad and a texture:
@@ -101,22 +96,7 @@ IDirect3DTexture8 *make_texture(IDirect3DDevice8 *device, UINT size, BYTE fill)
 rig_s open_rig()
 {
     rig_s r;
-    const std::string display = program_shot::start_x_server(r.server);
-    if (display.empty()) {
-        std::fprintf(stderr, "no X server of its own (Xvfb)\n");
-        _exit(3);
-    }
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    WNDCLASSEX wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = plain_proc;
-    wc.lpszClassName = "lost_gl";
-    RegisterClassEx(&wc);
-    r.hwnd = CreateWindowEx(0, "lost_gl", "t", WS_VISIBLE | WS_POPUP, 0, 0, 160, 120, nullptr, nullptr, nullptr,
-                            nullptr);
-    if (!r.hwnd || !d3d_select_backend("gl"))
-        _exit(4);
+    r.hwnd = window_on_own_server(r.server, "1024x768x24", WS_VISIBLE | WS_POPUP, 160, 120);
     r.d3d = Direct3DCreate8(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferFormat = D3DFMT_X8R8G8B8;
@@ -126,11 +106,11 @@ rig_s open_rig()
     p.AutoDepthStencilFormat = D3DFMT_D16;
     if (!r.d3d || FAILED(r.d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, r.hwnd,
                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &r.device)))
-        _exit(5);
+        end_with_server(r.server, 5);
     r.buffer = make_quad(r.device);
     r.texture = make_texture(r.device, 64, 0xFF);
     if (!r.buffer || !r.texture)
-        _exit(6);
+        end_with_server(r.server, 6);
     return r;
 }
 
