@@ -11,13 +11,15 @@ usage()
 Usage: ./test.sh                        every test and fuzz harness, as CI runs them (.ci/run)
        ./test.sh PATTERN [CTEST-ARG...]  only the tests whose names match PATTERN
        ./test.sh --no-sanitizers [PATTERN [CTEST-ARG...]]
+       ./test.sh --list [PATTERN]       the names of the tests (that PATTERN matches); builds nothing
        ./test.sh --help
 
 PATTERN is a regular expression over the test names, as ctest -R takes it, e.g.
-'^movers\.' or 'condition_test.a_computer'; `ctest --test-dir build-test -N` lists the names of
-the test programs built so far. Only the programs of the matching tests are built, and they run
-as under CI: in build-test with AddressSanitizer and UndefinedBehaviorSanitizer, the same
-sanitizer options, under one Xvfb server. CTEST-ARGs go to ctest (e.g. -V, --repeat until-fail:5).
+'^movers\.' or 'condition_test.a_computer'; --list prints the names it is matched against, one a
+line (a parameterized test is Suite.Name there, Instance/Suite.Name/N in ctest's own listing).
+Only the programs of the matching tests are built, and they run as under CI: in build-test with
+AddressSanitizer and UndefinedBehaviorSanitizer, the same sanitizer options, under one Xvfb
+server. CTEST-ARGs go to ctest (e.g. -V, --repeat until-fail:5).
 
 --no-sanitizers builds in build-nosan (Debug, no sanitizers: faster to build and run) and runs
 every test there, or only those PATTERN names; the fuzz harnesses are left out.
@@ -27,24 +29,25 @@ EOF
 }
 
 sanitize=1
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  usage
-  exit 0
-fi
-if [ "${1:-}" = --no-sanitizers ]; then
-  sanitize=0
-  shift
-fi
+list=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --help | -h) usage; exit 0 ;;
+    --no-sanitizers) sanitize=0; shift ;;
+    --list) list=1; shift ;;
+    *) break ;;
+  esac
+done
 pattern=
 if [ $# -gt 0 ]; then
   pattern=$1
   shift
-  if [ -z "$pattern" ] || [ "${pattern#-}" != "$pattern" ]; then
+  if [ -z "$pattern" ] || [ "${pattern#-}" != "$pattern" ] || { [ "$list" = 1 ] && [ $# -gt 0 ]; }; then
     usage >&2
     exit 2
   fi
 fi
-full_run=$((sanitize && ${#pattern} == 0))
+full_run=$((sanitize && ${#pattern} == 0 && !list))
 
 if [ "$full_run" = 1 ]; then
   bash ./setup.sh --fuzz
@@ -52,12 +55,58 @@ else
   bash ./setup.sh
 fi
 jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The configure writes the test index (build-test/test_index.txt), which names the test programs
+# and where their tests are named: a line "<program> <source>" for each test source, whose TEST,
+# TEST_F and TEST_P lines name its tests as Suite.Name, and "<program> =<test name>" for a test
+# registered by name. A listing needs no more than that, and no word of the configure's.
+configure_out=/dev/stdout
+if [ "$list" = 1 ]; then
+  configure_out=/dev/null
+fi
 if [ "$sanitize" = 1 ]; then
   build=build-test
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_WERROR=ON
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_WERROR=ON >"$configure_out"
 else
   build=build-nosan
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=OFF
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=OFF >"$configure_out"
+fi
+
+# The index's tests, "<program> <test name>" a line, read in one pass over every source. With
+# "placeholders" the name each program has in ctest until it is built (<program>_NOT_BUILT) is
+# one of them, so that a pattern naming it builds that program.
+index_tests()
+{
+  awk -v placeholders="$1" '
+    {
+      target = $1
+      what = substr($0, length(target) + 2)
+      if (substr(what, 1, 1) == "=") {
+        name = substr(what, 2)
+        if (placeholders || name != target "_NOT_BUILT")
+          print target, name
+        next
+      }
+      while ((getline line < what) > 0)
+        if (match(line, /^[[:space:]]*TEST(_F|_P)?\([A-Za-z0-9_]+, *[A-Za-z0-9_]+\)/)) {
+          name = substr(line, RSTART, RLENGTH)
+          sub(/^[^(]*\(/, "", name)
+          sub(/\)$/, "", name)
+          sub(/, */, ".", name)
+          print target, name
+        }
+      close(what)
+    }' "$build/test_index.txt"
+}
+
+if [ "$list" = 1 ]; then
+  mapfile -t tests < <(index_tests 0)
+  names=$(printf '%s\n' "${tests[@]#* }")
+  if [ -n "$pattern" ]; then
+    grep -E -- "$pattern" <<<"$names" || true
+  else
+    echo "$names"
+  fi
+  exit 0
 fi
 
 if [ -z "$pattern" ]; then
@@ -68,19 +117,13 @@ if [ -z "$pattern" ]; then
     cmake --build build-fuzz -j "$jobs" --target fuzz_harnesses
   fi
 else
-  # The programs whose tests the pattern names: the test names of each test source (its TEST,
-  # TEST_F and TEST_P lines as Suite.Name) and those registered by name (build-test/test_index.txt).
+  # The programs whose tests the pattern names.
+  mapfile -t tests < <(index_tests 1)
   targets=()
-  while read -r target what; do
-    if [ "${what#=}" != "$what" ]; then
-      names=${what#=}
-    else
-      names=$(sed -nE 's/^[[:space:]]*TEST(_F|_P)?\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\).*/\2.\3/p' "$what")
-    fi
-    if grep -qE -- "$pattern" <<<"$names"; then
-      targets+=("$target")
-    fi
-  done <"$build/test_index.txt"
+  while IFS=: read -r line _; do
+    entry=${tests[line - 1]}
+    targets+=("${entry%% *}")
+  done < <(printf '%s\n' "${tests[@]#* }" | grep -nE -- "$pattern" || true)
   if [ ${#targets[@]} -gt 0 ]; then
     mapfile -t targets < <(printf '%s\n' "${targets[@]}" | sort -u)
     echo "test.sh: building ${targets[*]}"
