@@ -3,7 +3,8 @@
 // this PC sends it, as its server or as its client, and a receiver that keeps nothing but the
 // protocol's repeat filter (the last received type, from any sender; types 3 to 6 never
 // dropped) and has no check of its own is fed that stream, whole or with datagrams lost on the
-// way. It must act on every packet exactly once.
+// way. It must act on every packet exactly once, but on a step or a vote's start that its human
+// has left unanswered for NET_PROMPT_AGAIN: that goes again, and it acts on it once more.
 #include "tests/game/flow/served_fixture.h"
 
 #include <algorithm>
@@ -64,6 +65,12 @@ enum scenario_e {
     VOTE_TO_NEXT_ROUND,
     // Server: the final decides the game.
     FINAL_DECIDED,
+    // Server: as ROUND_TO_FIRST_VERDICT, then the client's human is asked and answers only after
+    // his step has gone again.
+    STEP_PUT_AGAIN,
+    // Server: round 2's vote opens, this PC's human votes, and the client's human only after the
+    // vote's start has gone again.
+    VOTE_PUT_AGAIN,
     // Client: the server's question to this PC's human is answered and judged, and the vote the
     // server opens is cast, which the server does not confirm.
     ANSWER_AND_VOTE,
@@ -74,6 +81,8 @@ struct stream_case_s
     const char *what;
     scenario_e scenario;
     int type;
+    // How many times the packet of the type that went most went, each time with its copies.
+    int runs = 1;
 };
 
 const stream_case_s CASES[] = {
@@ -84,6 +93,10 @@ const stream_case_s CASES[] = {
     {"a vote is counted once", VOTE_TO_NEXT_ROUND, NP_VOTE_CONFIRMED},
     {"a leaving sinks one podium", VOTE_TO_NEXT_ROUND, NP_MARK_EXCLUDED_PLAYER},
     {"History is written once", FINAL_DECIDED, NP_GAME_STOPPED},
+    {"a step left unanswered is shown again", STEP_PUT_AGAIN, NP_QUESTION, 2},
+    {"a verdict after a step put again is scored once", STEP_PUT_AGAIN, NP_QUESTION_ANSWERED},
+    {"a vote left uncast opens again", VOTE_PUT_AGAIN, NP_SCENE_COMMAND, 2},
+    {"a vote after its start put again is counted once", VOTE_PUT_AGAIN, NP_VOTE_CONFIRMED},
     {"an answer is judged once", ANSWER_AND_VOTE, NP_ANSWER},
     {"a vote is relayed once", ANSWER_AND_VOTE, NP_VOTE},
 };
@@ -101,6 +114,7 @@ protected:
         };
         switch (scenario) {
         case ROUND_TO_FIRST_VERDICT:
+        case STEP_PUT_AGAIN:
             serve_other();
             stand->answer = [&](const pc_stand_c::question_s &) { return (int)disp->session().m_right_answer; };
             listener->m_names.push_back("question_answered");
@@ -112,8 +126,16 @@ protected:
             stand->hold = false;
             keep_other(6.0);
             EXPECT_EQ(disp->session().m_active_slot, 1);
+            if (scenario == STEP_PUT_AGAIN) {
+                keep_other(NET_PROMPT_AGAIN);
+                const np_answer answer = {{sizeof answer, NP_ANSWER}, disp->session().m_right_answer, OTHER_PC};
+                other->send(&answer);
+                keep_other(1.0);
+                EXPECT_EQ(disp->session().m_answer_state, 4);
+            }
             break;
-        case VOTE_TO_NEXT_ROUND: {
+        case VOTE_TO_NEXT_ROUND:
+        case VOTE_PUT_AGAIN: {
             serve_other();
             all_seats_ready();
             keep_in_game({0, 1, 2, 3, 4, 5, 6, 7});
@@ -123,12 +145,18 @@ protected:
             send("send_question");
             keep_other(1.0);
             const np_vote vote = {{sizeof(np_vote), NP_VOTE}, 4, 1};
-            other->send(&vote);
-            run(0.25);
-            EXPECT_EQ(+disp->seat(1).m_vote_target, 4);
-            send("on_vote_against");
-            keep_other(1.0);
-            other->send(&vote);
+            if (scenario == VOTE_PUT_AGAIN) {
+                send("on_vote_against");
+                keep_other(NET_PROMPT_AGAIN);
+                other->send(&vote);
+            } else {
+                other->send(&vote);
+                run(0.25);
+                EXPECT_EQ(+disp->seat(1).m_vote_target, 4);
+                send("on_vote_against");
+                keep_other(1.0);
+                other->send(&vote);
+            }
             keep_other(10.0);
             EXPECT_EQ(disp->session().m_round, 3);
             break;
@@ -188,6 +216,11 @@ TEST_P(protocol_stream_test, a_receiver_following_the_protocol_acts_once_on_ever
     ASSERT_FALSE(HasFailure());
     const std::vector<packet_run_s> sent = runs_of_type(stream, c.type);
     ASSERT_FALSE(sent.empty()) << "the scenario sends the type";
+    std::map<bytes_t, int> runs;
+    int most = 0;
+    for (const packet_run_s &run : sent)
+        most = std::max(most, ++runs[run.packet]);
+    EXPECT_EQ(most, c.runs) << "how often a packet of the type went";
     // None lost, every original lost, and all but the last copy lost: of the type's packets, or
     // of the keep-alives, which must let a packet after another of its type pass as surely.
     for (int lost : {0, 1, NET_PACKET_COPIES})
@@ -197,10 +230,13 @@ TEST_P(protocol_stream_test, a_receiver_following_the_protocol_acts_once_on_ever
             letter_receiver_c receiver;
             for (const bytes_t &d : with_losses(stream, lost_type, lost))
                 receiver.take(d);
-            // A packet that went once only ("lift", "flash") is lost whole.
+            // Each run of a packet and its copies is acted on once; a packet that went once only
+            // ("lift", "flash") is lost whole.
+            std::map<bytes_t, int> acts;
             for (const packet_run_s &run : sent)
-                EXPECT_EQ(receiver.acts(run.packet), lost_type != c.type || run.count > lost ? 1 : 0)
-                    << run.count << " back to back";
+                acts[run.packet] += lost_type != c.type || run.count > lost ? 1 : 0;
+            for (const auto &[packet, n] : acts)
+                EXPECT_EQ(receiver.acts(packet), n);
         }
 }
 
