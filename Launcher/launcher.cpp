@@ -2,6 +2,7 @@
 
 #include "Launcher/cvars2.h"
 #include "kernel/exception.h"
+#include "platform/sys/end_request.h"
 #include "platform/sys/shell.h"
 
 #include <cstdio>
@@ -152,6 +153,10 @@ int launcher_main(HINSTANCE instance)
         MessageBox(nullptr, e.get_message().c_str(), error_caption, MB_ICONERROR | MB_OK);
         return 1;
     }
+    // Asked to end by the system meanwhile (the session ends, say): the settings are kept, but no
+    // game is started into what is going away.
+    if (end_request())
+        return 0;
     const uintptr_t result = (uintptr_t)ShellExecuteA(nullptr, "open", executable_name.get_string(), nullptr, nullptr,
                                                      SW_SHOWNORMAL);
     if (result <= 32)

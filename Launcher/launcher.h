@@ -31,5 +31,7 @@ INT_PTR launcher_dialog_proc(HDLG dialog, UINT message, WPARAM wparam, LPARAM lp
 // The message box text (cp1251) for a failed start with the shell's result code.
 std::string launcher_start_error_text(unsigned code);
 // The whole program: configuration, dialog, saving and start; the exit code: 0, or 1 when the
-// dialog could not be shown (no display) or a file could not be saved.
+// dialog could not be shown (no display) or a file could not be saved. Once the system has asked
+// the program to end (platform/sys/end_request.h, watched by the program's main), the dialog
+// closes as by its close button, and after "play" the settings are saved but nothing started.
 int launcher_main(HINSTANCE instance);

@@ -6,6 +6,7 @@
 #include "movies/creators.h"
 #include "net/net_manager.h"
 #include "platform/d3d/d3d8.h"
+#include "platform/sys/end_request.h"
 #include "scenes/creators.h"
 #include "services/creators.h"
 #include "test_console/creators.h"
@@ -34,6 +35,9 @@ void vizuzuze_prepare()
 
 int vizuzuze_run(int argc, char **argv)
 {
+    // Before any library starts a thread: a kill, Ctrl+C or the terminal's close from now on ends
+    // the program in order (the options kept, the log closed with its line), not at once.
+    end_request_watch();
     std::string command_line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)

@@ -2,6 +2,7 @@
 
 #include "basics/console_log.h"
 #include "kernel/exception.h"
+#include "platform/sys/end_request.h"
 
 #include <string>
 
@@ -145,8 +146,15 @@ void main_window_c::pump()
     }
     MSG msg;
     for (int i = 0; i < MESSAGES_PER_TICK && PeekMessage(&msg, m_main_hWnd, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT)
+        if (msg.message == WM_QUIT) {
+            // The quit of the system's request to end (a kill, Ctrl+C, the terminal closed): the
+            // log says why the program ended, as it does when the display went.
+            if (const char *why = end_request(); why && !m_end_logged) {
+                m_end_logged = true;
+                print_message("The system asks the program to end (%s), the program ends\n", why);
+            }
             set_root_int("stop_main_loop", 1);
+        }
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }

@@ -40,6 +40,7 @@ struct fake_backend_s : dialog_backend_s
             case dialog_fake_action::ESCAPE: d.close(); break;
             case dialog_fake_action::ENTER: d.enter(); break;
             }
+            d.take_end_request();
         }
         g_script.clear();
         if (d.ended)

@@ -92,9 +92,14 @@ public:
         }
     }
 
+    // Wakes at least every tenth of a second, so that a request to end from the system is taken
+    // soon after it came, with no event from the window.
     void loop()
     {
-        while (!m_d.ended) {
+        for (;;) {
+            m_d.take_end_request();
+            if (m_d.ended)
+                return;
             draw();
             SDL_Event e;
             if (!SDL_WaitEventTimeout(&e, 100))

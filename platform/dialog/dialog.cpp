@@ -1,5 +1,6 @@
 #include "platform/dialog/dialog_core.h"
 #include "platform/dialog/dialog_fake.h"
+#include "platform/sys/end_request.h"
 
 #include <cstring>
 
@@ -71,6 +72,14 @@ void platform_dialog_s::close()
 {
     if (!ended)
         send(*this, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+void platform_dialog_s::take_end_request()
+{
+    if (end_request_taken || !end_request())
+        return;
+    end_request_taken = true;
+    close();
 }
 
 void platform_dialog_s::enter()

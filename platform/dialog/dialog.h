@@ -9,7 +9,9 @@
 // - WM_COMMAND carries the control's id in the low word of wParam and the notification in the
 //   high word: BN_CLICKED for a button (an automatic check box has toggled before),
 //   CBN_SELCHANGE for a row picked in the list. Closing the window and Escape send IDCANCEL,
-//   Enter the default push button's id.
+//   Enter the default push button's id. So does the system's request to end the program
+//   (SIGTERM, SIGINT, SIGHUP once platform/sys/end_request.h watches them): IDCANCEL, once,
+//   within a tenth of a second; a message box ends with it too.
 // - The list takes CB_RESETCONTENT, CB_ADDSTRING (lParam: the text), CB_SETCURSEL (wParam: the
 //   row, -1 for none; CB_ERR for a row that is not there), CB_GETCURSEL and CB_GETCOUNT.
 // - Texts (caption, controls, list rows, message boxes) are cp1251 bytes; the backend turns

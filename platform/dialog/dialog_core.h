@@ -24,6 +24,7 @@ struct platform_dialog_s
     HICON icons[2] = {};
     bool ended = false;
     INT_PTR result = 0;
+    bool end_request_taken = false;
 
     dialog_control_s *control(int id);
     // Sends WM_INITDIALOG.
@@ -33,6 +34,9 @@ struct platform_dialog_s
     void select(int id, int row);
     void close();
     void enter();
+    // The system's request to end the program (end_request.h), once there is one: closes the
+    // dialog as its close button does, the first time.
+    void take_end_request();
 };
 
 struct dialog_backend_s

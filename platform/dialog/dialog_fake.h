@@ -1,7 +1,9 @@
 // The fake dialog backend for tests: the user's actions come from a script, the message boxes
 // are recorded, and the dialog's controls can be seen as they were before the first action.
 // A dialog that has not ended when its script runs out is closed (IDCANCEL); if it still does
-// not end, DialogBoxIndirectParam returns -1.
+// not end, DialogBoxIndirectParam returns -1. After each action the backend takes the system's
+// request to end, as the SDL dialog does between the user's events: a request that came before
+// the dialog shows takes effect after the script's first action.
 #pragma once
 
 #include "platform/dialog/dialog.h"

@@ -40,7 +40,8 @@ bool sdl_create(platform_window_s *w)
     // Video stays up once started: a device may still hold a GL context on a window that is
     // already gone when the services shut down.
     if (!video_ready) {
-        // Ctrl+C keeps ending the program; a close request comes only from the window.
+        // SDL's own handlers would make Ctrl+C a close request, which asks the user; the
+        // system's requests to end come as the program's quit instead (end_request.h).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         // Without a display the window system is not there at all: every window is refused,

@@ -1,3 +1,4 @@
+#include "platform/sys/end_request.h"
 #include "platform/window/keymap.h"
 #include "platform/window/window_core.h"
 
@@ -37,6 +38,7 @@ struct core_s
 
     bool lost = false;
     std::string lost_why; // why the window system went away, once it has
+    bool end_posted = false; // the WM_QUIT of the system's request to end
 
     core_s() = default;
     core_s(const core_s &) = delete;
@@ -210,6 +212,7 @@ void window_core_reset()
     c.mouse = POINT{};
     c.lost = false;
     c.lost_why.clear();
+    c.end_posted = false;
 }
 
 void window_core_system_lost(const char *why)
@@ -403,6 +406,12 @@ BOOL PeekMessage(MSG *msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT rem
 {
     core_s &c = core();
     c.backend->pump();
+    // The system asks the program to end (end_request.h): as a quit that the program posted, so
+    // that it ends by its own orderly path, asking nobody.
+    if (!c.end_posted && end_request()) {
+        c.end_posted = true;
+        post(nullptr, WM_QUIT, 0, 0);
+    }
     for (auto it = c.queue.begin(); it != c.queue.end(); ++it) {
         if (hwnd && it->hwnd != hwnd && it->hwnd != nullptr)
             continue;

@@ -8,7 +8,9 @@
 // - The queue is the program's one thread queue. PeekMessage first lets the backend turn the
 //   system's pending events into posted messages, then takes the oldest matching message. A
 //   window filter also takes messages posted to no window (WM_QUIT), so a window's pump sees the
-//   quit that its own WM_DESTROY posted.
+//   quit that its own WM_DESTROY posted. Once the system has asked the program to end
+//   (SIGTERM, SIGINT or SIGHUP taken by platform/sys/end_request.h), PeekMessage posts one
+//   WM_QUIT (wParam 0) after the system's events of that call, whether windows exist or not.
 // - Sent messages (SendMessage, WM_CREATE inside CreateWindowEx, WM_DESTROY inside DestroyWindow)
 //   run the window procedure at once, re-entrantly if need be.
 // - Keys arrive as WM_KEYDOWN/WM_KEYUP (or WM_SYSKEYDOWN/WM_SYSKEYUP for Alt, F10 and keys held

@@ -4,10 +4,12 @@
 #include "Launcher/cvars2.h"
 #include "Launcher/launcher.h"
 #include "platform/dialog/dialog_fake.h"
+#include "platform/sys/end_request.h"
 #include "platform/sys/shell.h"
 #include "tests/Launcher/launcher_fixture.h"
 #include "tests/platform/shell/stub_program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -67,6 +69,19 @@ protected:
         launcher_clear_messages();
         dialog_fake_script(actions);
         return launcher_main(nullptr);
+    }
+
+    // The Launcher's whole run in a child process that the system has asked to end (SIGTERM)
+    // before the user's actions; a start is written down as "spawned" at once.
+    [[noreturn]] static void run_asked_to_end(const std::vector<action> &actions)
+    {
+        end_request_watch();
+        raise(SIGTERM);
+        shell_set_spawn_hook([](const std::vector<std::string> &) {
+            write_file("spawned", "");
+            return 0;
+        });
+        _exit(run(actions));
     }
 };
 
@@ -190,6 +205,35 @@ TEST_F(launcher_test, without_a_display_it_says_why_and_fails)
         EXPECT_EXIT(run_without_a_display(c.display), ::testing::ExitedWithCode(1), c.why);
         EXPECT_FALSE(exists("autoexec.cfg"));
         EXPECT_FALSE(exists("started.txt"));
+    }
+}
+
+// Asked to end by the system (a kill, Ctrl+C, the terminal closed), the Launcher ends in order:
+// in the dialog as if its window were closed; after "play" (the request taken as the dialog
+// ended) with both files written whole, but no game started into what is ending.
+TEST_F(launcher_test, asked_to_end_it_starts_nothing)
+{
+    struct
+    {
+        const char *what;
+        std::vector<action> actions;
+        bool saved;
+    } cases[] = {
+        {"in the dialog", {{action::CLICK, LAUNCHER_32_BIT_COLOR}, {action::CLICK, LAUNCHER_PLAY}}, false},
+        {"after play", {{action::CLICK, LAUNCHER_PLAY}}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("autoexec.cfg");
+        write_config("");
+        const std::string before = read_file("launcher.cfg");
+        EXPECT_EXIT(run_asked_to_end(c.actions), ::testing::ExitedWithCode(0), "");
+        EXPECT_FALSE(exists("spawned"));
+        EXPECT_EQ(exists("autoexec.cfg"), c.saved);
+        EXPECT_EQ(read_file("launcher.cfg"), c.saved ? saved(800, 600, "stub_game.exe", 1, 1) : before);
+        if (c.saved) {
+            EXPECT_EQ(read_file("autoexec.cfg"), saved(800, 600, "stub_game.exe", 1, 1));
+        }
     }
 }
 

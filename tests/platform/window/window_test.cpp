@@ -1,3 +1,4 @@
+#include "platform/sys/end_request.h"
 #include "platform/window/keymap.h"
 #include "platform/window/window_fake.h"
 #include "platform/window/winuser.h"
@@ -5,6 +6,10 @@
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -118,6 +123,45 @@ TEST_F(window_test, alt_f4_closes)
     while (PeekMessage(&m, hwnd, 0, 0, PM_REMOVE) && m.message != WM_QUIT)
         DispatchMessage(&m);
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// The messages a pump of the window takes, dispatching none: "<message>/<wParam>" each, those
+// posted to no window marked "*".
+std::string pumped(HWND hwnd)
+{
+    std::string out;
+    MSG m;
+    while (PeekMessage(&m, hwnd, 0, 0, PM_REMOVE))
+        out += std::to_string(m.message) + "/" + std::to_string(m.wParam) + (m.hwnd ? " " : "* ");
+    return out;
+}
+
+// A process of its own (the signals are the process's) takes the system's requests to end while
+// its window has a message queued; exit code 0 when its pumps saw what `expected` says.
+[[noreturn]] void request_to_end(HWND hwnd, const std::vector<int> &signals, const std::string &expected)
+{
+    end_request_watch();
+    PostMessage(hwnd, WM_USER, 5, 0);
+    for (int signal : signals)
+        raise(signal);
+    std::string seen = pumped(hwnd);
+    // Later requests, and later pumps, make no second quit.
+    raise(SIGTERM);
+    seen += "| " + pumped(hwnd) + (IsWindow(hwnd) ? "window" : "no window");
+    std::fprintf(stderr, "seen: %s\n", seen.c_str());
+    _exit(seen == expected ? 0 : 1);
+}
+
+// A kill, Ctrl+C or the terminal's close reaches the program as one quit of its own (WM_QUIT,
+// wParam 0, to no window) after what was queued, not as a close that would ask first: the window
+// stays, and the program's pump ends it by its usual path.
+TEST_F(window_test, the_systems_request_to_end_comes_as_one_quit)
+{
+    const std::string expected = "28/1 1024/5 18/0* | window";
+    const std::vector<int> requests[] = {{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGHUP, SIGINT, SIGTERM}};
+    for (const std::vector<int> &signals : requests)
+        EXPECT_EXIT(request_to_end(hwnd, signals, expected), ::testing::ExitedWithCode(0), "")
+            << "signals " << signals.size() << ", first " << signals[0];
 }
 
 TEST_F(window_test, key_packing)

@@ -2,10 +2,13 @@
 // the program ends) or the main menu, and ends its window: closed the way a window manager's
 // close button does (WM_DELETE_WINDOW) under the X server of the test run, or taken away with an
 // X server of the test's own that is killed under it, between frames, inside one, or at a moment
-// the test does not choose. Either way the program must end by itself, in order. Started with no
-// display at all, it must end at once and say why.
+// the test does not choose. Either way the program must end by itself, in order. So must it when
+// the system asks it to end (SIGTERM, SIGINT, SIGHUP), at any moment, keeping the options changed
+// before. Started with no display at all, it must end at once and say why.
 #include <gtest/gtest.h>
+#include "tools/imagegen/ui_textures.h"
 // After gtest: Xlib defines macros (None, Bool) that gtest's own names would meet.
+#include "tools/driver/scripted_game.h"
 #include "tools/screenshot/program_shot.h"
 #include "tools/screenshot/demo_studio.h"
 #include <fcntl.h>
@@ -44,6 +47,10 @@ std::string read_file(const fs::path &p)
     s << in.rdbuf();
     return s.str();
 }
+
+// The user's options as the program stores them (ui/ui_screen_options.h), the defaults: music on
+// at 80, effects on at 100, hints and camera movement on.
+const std::string DEFAULT_OPTIONS("\1\0\0\0\x50\0\0\0\1\0\0\0\x64\0\0\0\1\0\0\0\1\0\0\0", 24);
 
 // One run of the program in a directory of its own, on a copy of the demo data that starts
 // the demo studio.
@@ -109,6 +116,11 @@ public:
         // Not the test's own output: a test process that dies would leave its runner waiting on
         // the pipe for as long as the program runs.
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        // Started as a terminal starts its job: a runner that started the tests from a script's
+        // background left SIGINT (and under nohup SIGHUP) ignored, and the program keeps what it
+        // was started with ignored.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
         const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, env.data());
         posix_spawn_file_actions_destroy(&actions);
         return spawned == 0 ? "" : "could not start " + program;
@@ -146,10 +158,10 @@ public:
         return true;
     }
 
-    // Whether it ended by itself within 30 s (else it is killed).
-    bool wait_end()
+    // Whether it ended by itself within the limit (else it is killed).
+    bool wait_end(std::chrono::seconds limit = std::chrono::seconds(30))
     {
-        m_ended = wait_exit(m_pid, m_status, std::chrono::seconds(30));
+        m_ended = wait_exit(m_pid, m_status, limit);
         if (!m_ended) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, &m_status, 0);
@@ -160,8 +172,9 @@ public:
     }
 
     // What an end in order shows: exit code 0, the log without an exception, the options
-    // written (the defaults: music on at 80, effects on at 100, hints and camera movement on).
-    void expect_end_in_order()
+    // written (the defaults unless the run changed them).
+    void expect_end_in_order() { expect_end_in_order(DEFAULT_OPTIONS); }
+    void expect_end_in_order(const std::string &options)
     {
         const std::string log = this->log(), errors = read_file(m_errors_file);
         std::cerr << errors;
@@ -176,15 +189,21 @@ public:
         EXPECT_NE(log.find("DirectInput succesfully initialized.\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("---------------------------"), std::string::npos) << "an exception reached the main loop:\n"
                                                                               << log;
-        EXPECT_EQ(read_file(m_dir / "config" / "Varnholt" / "Telvoran" / "Options"),
-                  std::string("\1\0\0\0\x50\0\0\0\1\0\0\0\x64\0\0\0\1\0\0\0\1\0\0\0", 24));
+        EXPECT_EQ(read_file(m_dir / "config" / "Varnholt" / "Telvoran" / "Options"), options);
     }
 
     // Asks the stop point (stop_point_program.cpp) to stop the program and waits (60 s at
     // most) until it has; false when it ended or did not stop.
     bool stop_at_the_point()
     {
-        std::ofstream(m_dir / "stop_here").put('\n');
+        place_stop("stop_here");
+        return wait_stopped();
+    }
+    // The stop point's file for a point ("stop_here": the next tick, "stop_at_the_end").
+    void place_stop(const std::string &point) { std::ofstream(m_dir / point).put('\n'); }
+    // Until the program has stopped (60 s at most); false when it ended or did not stop.
+    bool wait_stopped()
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             const pid_t got = waitpid(m_pid, &m_status, WNOHANG | WUNTRACED);
@@ -200,6 +219,53 @@ public:
     }
     void go_on() { kill(m_pid, SIGCONT); }
 
+    // Until the program takes the system's requests to end (SIGTERM among the signals its
+    // process catches, as /proc shows them), 60 s at most: before that, the signal would end it
+    // at once. False when it ended first or never did.
+    bool wait_requests_taken()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string status = read_file("/proc/" + std::to_string(m_pid) + "/status");
+            const size_t at = status.find("SigCgt:\t");
+            if (at != std::string::npos && (std::stoull(status.substr(at + 8, 16), nullptr, 16) >> (SIGTERM - 1)) & 1)
+                return true;
+            if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    void signal(int number) { kill(m_pid, number); }
+
+    // A left click at (x, y) of the UI, as tools/driver gives one: the game's own pointer
+    // follows the mouse's movements from where it is, so it goes to the corner first; a
+    // quarter of a second between the events, as the program reads input once a frame.
+    void click(Display *display, int x, int y)
+    {
+        const Window window = find_window_of(display, m_pid);
+        const int steps[][3] = {{0, 0, 0}, {x, y, 0}, {x, y, 1}, {x, y, -1}}; // x, y, button change
+        for (const auto &step : steps) {
+            program_shot::send_pointer(display, window, step[0], step[1], step[2]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+    // Until a picture of the window satisfies `ready` (60 s at most, looked at every fifth of a
+    // second); false when the program ended first or the time ran out.
+    bool wait_shot(Display *display, const std::function<bool(const program_shot::shot &)> &ready)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end && waitpid(m_pid, &m_status, WNOHANG) != m_pid) {
+            program_shot::shot s;
+            if (program_shot::grab(display, find_window_of(display, m_pid), s) && ready(s))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
     // Variables of the environment that the program started next does not get (SDL_VIDEODRIVER
     // among them: SDL then finds its driver itself).
     void leave_out(std::vector<std::string> names) { m_left_out = std::move(names); }
@@ -210,6 +276,7 @@ public:
 
     std::string log() const { return read_file(m_dir / "console.log"); }
     pid_t pid() const { return m_pid; }
+    const fs::path &directory() const { return m_dir; }
 
 private:
     fs::path m_dir;
@@ -380,6 +447,140 @@ TEST(program_display, without_a_display_the_program_ends_at_once_and_says_why)
     EXPECT_NE(run.errors().find(error), std::string::npos) << run.errors();
     EXPECT_NE(run.log().find("Exception: " + error), std::string::npos) << run.log();
     EXPECT_EQ(run.log().find("Initializing Direct3D"), std::string::npos) << run.log();
+}
+
+// The line of the log that says the system asked the program to end with `signal`.
+std::string request_line(const char *signal)
+{
+    return std::string("The system asks the program to end (") + signal + "), the program ends\n";
+}
+
+bool ends_with(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A kill (SIGTERM), Ctrl+C in the terminal (SIGINT) or the terminal closed (SIGHUP) at a moment
+// the test does not choose, from the start-up's scripts (the first run: as soon as the program
+// takes requests) through the intro to the main menu: the program ends by the main loop's end,
+// its options written and its log closed with the line that says why, asking nobody.
+TEST(program_display, a_request_to_end_from_the_system_at_any_moment_ends_the_program_in_order)
+{
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment_ms(0, 2999);
+    const auto game_start = [](std::string &init) { return init.find(demo_studio::GAME_START) != std::string::npos; };
+    const struct
+    {
+        int number;
+        const char *name;
+    } requests[] = {{SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+    for (const auto &r : requests) {
+        const int wait = r.number == SIGHUP ? 0 : moment_ms(random);
+        SCOPED_TRACE(std::string(r.name) + " " + std::to_string(wait) + " ms after the program took requests (seed " +
+                     std::to_string(seed) + ")");
+        program_run_c run;
+        ASSERT_EQ(run.start(VIZUZUZE, game_start), "");
+        ASSERT_TRUE(run.wait_requests_taken()) << "the program never took the system's requests to end:\n" << run.log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        run.signal(r.number);
+        // Taken during the start-up, the request ends the program after it, at its first frame.
+        ASSERT_TRUE(run.wait_end(std::chrono::seconds(120)))
+            << "the program did not end after " << r.name << ":\n" << run.log();
+        run.expect_end_in_order();
+        EXPECT_TRUE(ends_with(run.log(), request_line(r.name))) << run.log();
+    }
+}
+
+// Requests that come while the program is inside a frame (held there by the stop point): all
+// three at once, as a second Ctrl+C or a shell's SIGHUP after its terminal's may follow the
+// first; the program ends once, in order, by the first it took. And a request that comes at the
+// end, after the window was closed and before the options are written: the end goes on as it
+// was, the options written.
+TEST(program_display, requests_to_end_inside_a_frame_or_at_the_end_keep_the_end_in_order)
+{
+    const auto studio_with_stop_point = [](std::string &init) {
+        const size_t at = init.find("create dinput");
+        if (at == std::string::npos || init.find("create main_window") > at || !demo_studio::start_studio(init))
+            return false;
+        init.insert(at, "create test_stop_point { };\n    ");
+        return true;
+    };
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X server (xvfb-run)";
+    for (const bool at_the_end : {false, true}) {
+        SCOPED_TRACE(at_the_end ? "at the end" : "inside a frame");
+        program_run_c run;
+        ASSERT_EQ(run.start(STOP_POINT_PROGRAM, studio_with_stop_point), "");
+        ASSERT_EQ(run.wait_window(display), "");
+        ASSERT_TRUE(run.wait_log("Direct3D succesfully initialized.\n")) << "the device was not made:\n" << run.log();
+        if (at_the_end) {
+            run.place_stop("stop_at_the_end");
+            send_close(display, find_window_of(display, run.pid()));
+            ASSERT_TRUE(run.wait_stopped()) << "the program did not stop at its end:\n" << run.log();
+            run.signal(SIGTERM);
+        } else {
+            ASSERT_TRUE(run.stop_at_the_point()) << "the program did not stop at the point:\n" << run.log();
+            for (const int number : {SIGTERM, SIGINT, SIGHUP})
+                run.signal(number);
+        }
+        run.go_on();
+        ASSERT_TRUE(run.wait_end()) << "the program did not end:\n" << run.log();
+        run.expect_end_in_order();
+        const std::string log = run.log();
+        size_t lines = 0;
+        for (size_t at = log.find("The system asks the program to end ("); at != std::string::npos;
+             at = log.find("The system asks the program to end (", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, at_the_end ? 0u : 1u) << log;
+        if (!at_the_end) {
+            EXPECT_TRUE(ends_with(log, request_line("SIGHUP")) || ends_with(log, request_line("SIGINT")) ||
+                        ends_with(log, request_line("SIGTERM")))
+                << log;
+        }
+    }
+    XCloseDisplay(display);
+}
+
+// As a user meets it: in the main menu, "Настройки", hints switched off, then the game killed
+// from a terminal. The options changed in that session are kept, as an end from the exit window
+// keeps them.
+TEST(program_display, the_options_changed_before_a_request_to_end_are_kept)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "needs an X server (xvfb-run)";
+    program_run_c run;
+    ASSERT_EQ(run.start(VIZUZUZE, [](std::string &init) { return init.find(demo_studio::GAME_START) != std::string::npos; }),
+              "");
+    ASSERT_EQ(run.wait_window(display), "");
+    ASSERT_TRUE(run.wait_log("Location 'menu_space'")) << run.log();
+    const std::string scripts = (run.directory() / "data" / "scripts").string();
+    program_driver::box options, hints;
+    std::string error;
+    ASSERT_TRUE(program_driver::control_box(scripts + "/screen_main.isc", "options", options, &error)) << error;
+    ASSERT_TRUE(program_driver::control_box(scripts + "/screen_options.isc", "check_box_3", hints, &error)) << error;
+    // The check box's middle shows the check's colour while the hints are on (the game's pointer
+    // may stand over part of it once it was clicked).
+    const program_driver::box mark{hints.x + 8, hints.y + 8, 16, 16};
+    const auto checked = [&mark](const program_driver::shot &s) {
+        return program_driver::mostly(s, mark, imagegen::UI_CHECK_COLOUR);
+    };
+    ASSERT_TRUE(run.wait_shot(display, [&](const program_driver::shot &s) { return program_driver::label_shown(s, options); }))
+        << "the main menu's \"options\" never showed:\n" << run.log();
+    run.click(display, options.cx(), options.cy());
+    ASSERT_TRUE(run.wait_shot(display, checked))
+        << "clicked \"options\" once; no options screen with the hints on came:\n" << run.log();
+    run.click(display, hints.cx(), hints.cy());
+    ASSERT_TRUE(run.wait_shot(display, [&](const program_driver::shot &s) { return !checked(s); }))
+        << "clicked the hints' check box once; it stayed checked";
+    run.signal(SIGTERM);
+    const bool ended = run.wait_end();
+    XCloseDisplay(display);
+    ASSERT_TRUE(ended) << "the program did not end after SIGTERM:\n" << run.log();
+    std::string options_without_hints = DEFAULT_OPTIONS;
+    options_without_hints[16] = 0;
+    run.expect_end_in_order(options_without_hints);
+    EXPECT_TRUE(ends_with(run.log(), request_line("SIGTERM"))) << run.log();
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // a known point of a tick. Created between two objects of the initial script, it stops the
 // process (SIGSTOP) on the first tick that finds the file "stop_here" in the current directory,
 // which it removes first: the objects before it have had their tick, those after it have not.
-// The test that started the program sees it stopped (waitpid with WUNTRACED), does what it
-// wants at that point and lets it go on (SIGCONT).
+// It stops the same way at the program's end (app_shutdown, before any object's shutdown: the
+// options are not yet saved) when it finds "stop_at_the_end". The test that started the program
+// sees it stopped (waitpid with WUNTRACED), does what it wants at that point and lets it go on
+// (SIGCONT).
 #include "Vizuzuze/program.h"
 #include "kernel/abstract.h"
 #include "kernel/scripts.h"
@@ -20,6 +22,8 @@ public:
     int handle_message(const msg_c *message, abstract_c *) override
     {
         if (*message == MSG_VAR(tick) && std::remove("stop_here") == 0)
+            std::raise(SIGSTOP);
+        if (*message == MSG_VAR(app_shutdown) && std::remove("stop_at_the_end") == 0)
             std::raise(SIGSTOP);
         return 0;
     }
