@@ -107,7 +107,7 @@ TEST_F(vaultfile, a_full_name_the_pack_layer_would_refuse_is_too_long_before_any
         {275, VFILE_CREATE | VFILE_AS_IS, true},
     };
     char filler = 'a';
-    unsigned char letter = 0xB0; // the second byte of U+0430 "а" and the letters after it
+    unsigned char letter = 0xB0; // the second byte of U+0430 (Cyrillic a) and the letters after it
     for (const auto &c : cases) {
         const bool as_is = (c.flags & VFILE_AS_IS) != 0;
         const std::string prefix = as_is ? dir + "/" : "data/" + dir + "/";
@@ -230,7 +230,7 @@ TEST_F(vaultfile, the_data_directory_is_taken_whole_or_refused)
     // one more is too many.
     std::string cyrillic;
     for (int i = 0; i < 100; ++i)
-        cyrillic += "\xD0\xB6"; // "ж"
+        cyrillic += "\xD0\xB6"; // U+0436, Cyrillic zhe
     set_data_directory(cyrillic.c_str());
     EXPECT_EQ(std::string(data_directory()), cyrillic);
     const std::string cyrillic_too_long = cyrillic + "\xD0\xB6";
