@@ -542,7 +542,7 @@ TEST(program_display, requests_to_end_inside_a_frame_or_at_the_end_keep_the_end_
     XCloseDisplay(display);
 }
 
-// As a user meets it: in the main menu, "Настройки", hints switched off, then the game killed
+// As a user meets it: in the main menu, the options screen, hints switched off, then the game killed
 // from a terminal. The options changed in that session are kept, as an end from the exit window
 // keeps them.
 TEST(program_display, the_options_changed_before_a_request_to_end_are_kept)
