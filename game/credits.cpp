@@ -12,6 +12,8 @@ credits::credits(abstract_c *parent, const attribute_list_c *attributes)
       m_running(1)
 {
     load();
+    // A show to watch, not a screen to click: the pointer would stand over the pages.
+    root()->message(MSG_VAR(cursor_show), 0, this, MSG_ARG(0), MSG_ARGS_END);
 }
 
 void credits::load()
@@ -47,6 +49,7 @@ void credits::on_shutdown()
         image.texture.reset();
     }
     release_d3d_object(m_background_quad);
+    root()->message(MSG_VAR(cursor_show), 0, this, MSG_ARG(1), MSG_ARGS_END);
     abstract_c::on_shutdown();
 }
 

@@ -2,7 +2,8 @@
 // Over a full-screen background picture a column of images scrolls up from below the screen's
 // bottom edge to beyond its top while background music plays, with a pause before and after.
 // The exit dispatcher runs the credits script under itself and asks `credits_running` every
-// tick; the answer is 1 while the show is on and 0 once it has ended.
+// tick; the answer is 1 while the show is on and 0 once it has ended. The pointer is hidden
+// (`cursor_show` 0 to the root) from its creation and shown again at its shutdown.
 //
 // Attributes, all required when they are read (the engine's "Could not find required
 // attribute '<name>'"): FLOAT slide_speed (pixels a second), in_pause and out_pause (seconds),

@@ -171,6 +171,25 @@ TEST_F(credits_test, music_starts_at_the_first_tick_and_everything_goes_at_shutd
     EXPECT_EQ(child_count(mgr), textures_before) << "the textures are given back";
 }
 
+// A show to watch: the pointer is hidden from its start to its end, and a show that could not
+// be made leaves it as it was.
+TEST_F(credits_test, the_pointer_is_hidden_while_the_show_plays)
+{
+    start_show(1024, 768);
+    credits *show = make(timing(100, 0, 0) + "string image0_texture = \"textures/small\"; vec2 image0_origin = [0 0];");
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(listener->take(), "cursor_show(INT:0)");
+    tick_at(1.0f);
+    render_quads();
+    EXPECT_EQ(listener->take(), "");
+    show->shutdown_tree();
+    root->collect_dead_children();
+    EXPECT_EQ(listener->take(), "cursor_show(INT:1)");
+    thrown_text([&] { make(timing(100, 0, 0) + "string image0_texture = \"textures/none\"; vec2 image0_origin = [0 0];"); });
+    root->collect_dead_children();
+    EXPECT_EQ(listener->take().find("cursor_show(INT:0)"), std::string::npos);
+}
+
 TEST_F(credits_test, missing_attributes_and_resources_are_refused)
 {
     start_show(1024, 768);
