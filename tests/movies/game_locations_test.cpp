@@ -505,14 +505,19 @@ float off_view(const placement &camera, const vec3 &p)
 
 // At 50, 9 and 5 frames a second (the slowest the game keeps its moments' times at): the trap
 // closes over his head within a beat of its going under, and the camera cuts to those who stay
-// within a beat of the trap's closing, whatever the frame rate.
+// within a beat of the trap's closing, whatever the frame rate; and so when the frame after
+// the go is a long one, as a starved machine's screen change makes it, which starts the sink
+// late.
 TEST_F(game_locations, a_player_sinks_with_his_whole_podium_through_a_trap_watched_and_then_the_camera_turns_to_those_who_stay)
 {
     constexpr float HEAD = 2.3f, DEGREE = ENGINE_PI / 180.0f, BEAT = 0.5f;
     for (int slot = 0; slot < 8; ++slot)
         game->seats.push_back({slot, true});
-    for (const float frame : {0.02f, 0.11f, 0.2f}) {
-        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+    const struct {
+        float frame, first;
+    } rates[] = {{0.02f, 0.02f}, {0.11f, 0.11f}, {0.2f, 0.2f}, {0.2f, 2.0f}};
+    for (const auto [frame, first] : rates) {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s, the first after the go " + std::to_string(first) + " s");
         if (location)
             reload(MSG_VAR(load_location), "studio");
         else
@@ -527,10 +532,10 @@ TEST_F(game_locations, a_player_sinks_with_his_whole_podium_through_a_trap_watch
         auto z = [&](const char *id) { return entity<locator_c>(id)->get_placement().position.z; };
         // Sampled frame by frame through the 8 seconds before the game goes on to the next round.
         float sink_start = -1.0f, head_under = -1.0f, trap_open = -1.0f, trap_closed = -1.0f, cut = -1.0f, on_empty_floor = 0.0f;
-        float watched_from = -1.0f, watched_until = -1.0f;
+        float watched_from = -1.0f, watched_until = -1.0f, turned_early = -1.0f;
         std::string apart;
-        for (float t = frame; t < 8.0f; t += frame) {
-            run(frame, frame);
+        for (float t = first, step = first; t < 8.0f; step = frame, t += frame) {
+            run(step, step);
             const float podium = z("pillar5");
             if (sink_start < 0.0f && podium < 0.0f)
                 sink_start = t;
@@ -563,6 +568,8 @@ TEST_F(game_locations, a_player_sinks_with_his_whole_podium_through_a_trap_watch
                                    vec3{0, 0, 1.5f};
                 stayer_shown = stayer_shown || (i != 5 && off_view(camera, chest) < 20.0f * DEGREE);
             }
+            if (head_under < 0.0f && stayer_shown && turned_early < 0.0f)
+                turned_early = t;
             if (head_under >= 0.0f && off_view(camera, seat) < 30.0f * DEGREE && !stayer_shown)
                 on_empty_floor += frame;
             else if (head_under >= 0.0f && cut < 0.0f)
@@ -579,6 +586,7 @@ TEST_F(game_locations, a_player_sinks_with_his_whole_podium_through_a_trap_watch
         EXPECT_LE(trap_closed, head_under + BEAT + frame) << "as soon as it is under";
         EXPECT_LE(watched_from, sink_start + frame + 0.05f) << "the camera is on him as he starts down";
         EXPECT_GE(watched_until, head_under - frame - 0.05f) << "and follows him until he is gone";
+        EXPECT_LT(turned_early, 0.0f) << "the camera turned to those who stay while his head was above the floor";
         ASSERT_GE(cut, 0.0f) << "then it leaves the empty place";
         EXPECT_GE(cut, trap_closed) << "once the trap has closed";
         EXPECT_LE(cut, trap_closed + BEAT + frame) << "and within a beat of it";

@@ -358,8 +358,8 @@ double smooth(double x)
     return x * x * (3.0 - 2.0 * x);
 }
 
-// When the top of the sinking figure's head goes below the floor, in seconds after the exit's
-// go: the podium and figure sink on the interpolating mover's curve (smooth).
+// When the top of the sinking figure's head goes below the floor, in seconds after the sink has
+// started: the podium and figure sink on the interpolating mover's curve (smooth).
 double head_under_floor()
 {
     const double share = (PODIUM_TOP + FIGURE_TALL) / EXIT_SINK_DEPTH;
@@ -368,7 +368,7 @@ double head_under_floor()
         const double u = (low + high) / 2.0;
         (smooth(u) < share ? low : high) = u;
     }
-    return EXIT_SINK_DELAY + high * EXIT_SINK_TIME;
+    return high * EXIT_SINK_TIME;
 }
 
 // A round's exit of seat `seat`, "pillar<i>_slideout_go". The trap under the podium opens (a
@@ -378,8 +378,12 @@ double head_under_floor()
 // the floor; the trap closes as soon as the figure's head has gone under it. The camera stands
 // before him, a little off his axis, and tilts down with them to the closing trap
 // ("leave_view<i>"); as the trap has closed it cuts to those who stay, seen from behind his
-// empty place over the circle ("stay_view<i>"). Relays time it all from the go, on the game's
-// clock, so that each moment keeps its time at any frame rate.
+// empty place over the circle ("stay_view<i>"). Relays time it all on the game's clock, so
+// that each moment keeps its time at any frame rate: the sink from the go, the trap's closing
+// and the cut from the start of the sink. A relay fires at the first frame after its time and
+// the sink then takes its whole time from there, so a long frame after the go (a starved
+// machine's, the screen change's) starts the sink late; timed from the go too, the trap would
+// close and the camera leave him while he still stood above the floor.
 void leaving(std::string &out, int seat)
 {
     const std::string n = std::to_string(seat);
@@ -402,18 +406,20 @@ void leaving(std::string &out, int seat)
 
     relay(out, "pillar" + n + "_slideout_go", 0,
           {{"leave_view" + n, 1}, {"trap" + n + "_show", 1}, {"lamp_white" + n + "_show", 0}, {"sparks_wrong" + n, 1},
-           {"cue_out", 1}, {"sink" + n, 1}, {"trap" + n + "_close", 1}, {"stay" + n, 1}, {"round_lens", 1}});
+           {"cue_out", 1}, {"sink" + n, 1}, {"round_lens", 1}});
     const std::vector<std::string> sinking = {"pillar" + n, "player" + n, "lamp_white" + n, "lamp_green" + n, "lamp_red" + n};
-    std::vector<std::pair<std::string, int>> movers;
+    std::vector<std::pair<std::string, int>> started = {{"trap" + n + "_close", 1}, {"stay" + n, 1}};
     for (const std::string &id : sinking) {
-        movers.push_back({id + "_slideout", 1});
+        started.push_back({id + "_slideout", 1});
         const double rise = id.rfind("player", 0) == 0 ? PODIUM_TOP : 0.0;
         interp(out, id + "_slideout", id, view{on_circle(STUDIO_SEAT_RADIUS, turn, rise - EXIT_SINK_DEPTH), 0.0, facing},
                EXIT_SINK_TIME);
     }
-    relay(out, "sink" + n, EXIT_SINK_DELAY, movers);
+    // Before the sink's relay, as the movers are: all of them have the frame's time when it
+    // fires, so that they count from one start.
     relay(out, "trap" + n + "_close", trap_close, {{"trap" + n + "_show", 0}});
     relay(out, "stay" + n, trap_close + TRAP_FADE + EXIT_CUT_AFTER, {{"stay_view" + n, 1}});
+    relay(out, "sink" + n, EXIT_SINK_DELAY, started);
 }
 
 // ---- the shots ----

@@ -17,8 +17,9 @@
 //   lamp panels and figure sink into it together, the figure's head below the floor within
 //   5 seconds, and the trap closes; the camera stands before him and tilts down with them
 //   ("leave_view<i>"), then cuts to those who stay ("stay_view<i>" of the studio's choosers'
-//   script), all within the 8 seconds before the next round; in the final it is the winner's
-//   moment instead:
+//   script), all within the 8 seconds before the next round; the trap's closing and the cut
+//   are timed from the start of the sink, so that they come after his head has gone under
+//   however late a long frame starts it; in the final it is the winner's moment instead:
 //   the camera pushes in on his face ("winner_push<i>"), confetti falls, his lamp turns green,
 //   "winner_light" comes up, "cue_out";
 //   "revealer<i>" (shows or hides the figure), "cam_player<i>" (narrows the view of the camera
