@@ -1057,7 +1057,6 @@ TEST_F(game_locations, the_finals_winner_keeps_his_podium_lit_green_and_the_came
         game->seats.push_back({slot, slot < 2});
     open(MSG_VAR(load_final_location), "final_studio");
     EXPECT_TRUE(shown("lamp_white1"));
-    EXPECT_FALSE(shown("lamp_white5")) << "the podium of one who left is dark";
     // The game names the winner as it names one who leaves.
     send(MSG_VAR(activate), "pillar1_slideout_go", 1);
     run(6.0f);
@@ -1072,13 +1071,31 @@ TEST_F(game_locations, the_finals_winner_keeps_his_podium_lit_green_and_the_came
 // The final's spotlight reads on screen: the point lights of the final's studio light each
 // finalist's face at least three times as brightly as any other figure's, and brighter than
 // the studio's key light alone; and a beam of light stands over each finalist's platform, so
-// that a wide shot too shows who stands in the light.
+// that a wide shot too shows who stands in the light. Those who left are gone from its stage,
+// as a round's leaver is gone below the floor: no figure, podium, lamp or shadow of theirs.
 TEST_F(game_locations, the_final_stands_its_two_finalists_in_a_spotlight)
 {
     for (int slot = 0; slot < 8; ++slot)
         game->seats.push_back({slot, slot < 2});
     open(MSG_VAR(load_final_location), "final_studio");
     run(0.1f);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 8; ++i)
+        for (const char *format : {"player%d", "pillar%d", "lamp_white%d"}) {
+            char id[32];
+            std::snprintf(id, sizeof id, format, i);
+            if (shown(id))
+                seen.push_back(id);
+        }
+    EXPECT_EQ((std::vector<std::string>{"player0", "pillar0", "lamp_white0", "player1", "pillar1", "lamp_white1"}), seen);
+    std::vector<std::string> shadows;
+    vec3 at;
+    float size = 0.0f;
+    for (int k = -1; mgr->next_shadow_caster(&k, &at, &size);)
+        for (int i = 0; i < 8; ++i)
+            if (std::hypot(at.x - 4.0f * std::cos(float(i) * ENGINE_PI / 4.0f), at.y - 4.0f * std::sin(float(i) * ENGINE_PI / 4.0f)) < 0.1f)
+                shadows.push_back("player" + std::to_string(i));
+    EXPECT_EQ((std::vector<std::string>{"player0", "player1"}), shadows) << "the figures that cast shadows";
     std::vector<light_c *> lights;
     for (abstract_c *c = location->first_child(); c; c = c->next_sibling())
         if (auto *light = dynamic_cast<light_c *>(c); light && light->kind() == light_c::POINT)

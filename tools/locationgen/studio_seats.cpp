@@ -1052,17 +1052,21 @@ std::string studio_seat_script(int seat, seat_kind kind)
     std::string out;
     append(out, "// Seat %d, made by tools/locationgen: the figure of the location's player entry %d on its podium.\n",
            seat, seat);
-    model(out, "pillar" + n, foot, facing,
-          "string model_name = \"models/pillar\"; int accept_shadows = 0; float shadow_size = 0; int visible = 1; int lighting = 1;");
-    append(out, "create model : studio_figure { string id = \"player%d\"; vec3 position = %s; vec3 angles = %s;\n"
-                "    int player_index = %d; int pick_index = %d; };\n",
-           seat, vec(on_circle(STUDIO_SEAT_RADIUS, turn, PODIUM_TOP)).c_str(), angles(0.0, facing).c_str(), seat, seat);
-
-    // The podium's front: white while its contestant plays, dark for one who has left.
+    // One who has left is gone from the final's stage, as a round's leaver goes below the floor:
+    // his figure (without its shadow), his podium and its lamp panels are there for the game
+    // to name, but not shown.
     const bool out_of_game = kind == seat_kind::out_of_game;
+    const std::string shown = out_of_game ? "int visible = 0;" : "int visible = 1;";
+    model(out, "pillar" + n, foot, facing,
+          ("string model_name = \"models/pillar\"; int accept_shadows = 0; float shadow_size = 0; " + shown + " int lighting = 1;").c_str());
+    append(out, "create model : studio_figure { string id = \"player%d\"; vec3 position = %s; vec3 angles = %s;\n"
+                "    int player_index = %d; int pick_index = %d;%s };\n",
+           seat, vec(on_circle(STUDIO_SEAT_RADIUS, turn, PODIUM_TOP)).c_str(), angles(0.0, facing).c_str(), seat, seat,
+           out_of_game ? " int visible = 0; float shadow_size = 0;" : "");
+
+    // The podium's front: white while its contestant plays.
     model(out, "lamp_white" + n, foot, facing,
-          out_of_game ? "string model_name = \"models/lamp_white\"; int accept_shadows = 0; float shadow_size = 0; int visible = 0; int lighting = 0;"
-                      : "string model_name = \"models/lamp_white\"; int accept_shadows = 0; float shadow_size = 0; int visible = 1; int lighting = 0;");
+          ("string model_name = \"models/lamp_white\"; int accept_shadows = 0; float shadow_size = 0; " + shown + " int lighting = 0;").c_str());
     append(out, "create model_revealer { string id = \"lamp_white%d_show\"; string model_id = \"lamp_white%d\"; float time = 0.8; };\n",
            seat, seat);
     lamp(out, seat, "green", "red", foot, facing);

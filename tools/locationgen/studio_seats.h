@@ -63,7 +63,8 @@ constexpr float PODIUM_TOP = 0.6f;
 enum class seat_kind {
     round,       // a round's studio: lamps, sparks, stings; leaving sinks the podium
     finalist,    // the final's: the same, and leaving is the winner's moment
-    out_of_game, // the final's seats of those who left: a dark podium
+    out_of_game, // the final's seats of those who left: their entities, but nothing of them
+                 // shown (figure, podium, lamps, shadow), as a round's leaver is gone
 };
 
 // Seat 0 .. STUDIO_SEATS - 1; another number throws std::out_of_range.
