@@ -6,6 +6,7 @@
 
 #include "scenes/camera.h"
 #include "scenes/loctn_light.h"
+#include "scenes/particles.h"
 #include "services/srvc_d3d.h"
 #include "services/manager_sound_files.h"
 #include "tools/locationgen/studio_seats.h"
@@ -1011,6 +1012,9 @@ TEST_F(studio_shots, every_camera_move_opens_clear_of_the_figures)
     }
 }
 
+// The winner's close-up with the windows over it: his face and the show's name clear of them;
+// the confetti falling behind him, seen beside the windows; no spark of the studio before his
+// face nor where the windows lie over the picture, through which it would show.
 TEST_F(studio_shots, the_winners_close_up_keeps_his_face_and_the_shows_name_clear_of_the_windows_over_it)
 {
     // The hiscore table, then the survey that follows it, over the same close-up.
@@ -1019,15 +1023,23 @@ TEST_F(studio_shots, the_winners_close_up_keeps_his_face_and_the_shows_name_clea
         if (std::string(p.screen) == "screen_hiscore" || std::string(p.screen) == "screen_survey")
             windows.push_back(p);
     ASSERT_EQ(2u, windows.size());
+    // Frames of 0.04 s, drawn: sparks are born and move as they are drawn.
+    auto frames = [&](float seconds) {
+        for (float t = 0.0f; t < seconds - 0.02f; t += 0.04f) {
+            run(0.04f);
+            root->message(MSG_VAR(render), 0, nullptr, MSG_ARGS_END);
+            d3d->end_scene();
+        }
+    };
     for (int winner = 0; winner < 2; ++winner) {
         SCOPED_TRACE("player" + std::to_string(winner));
         load("final_studio", 2, true);
         // As in the game: the human's own question last, through the choosers' lens, then the
         // winner's moment, which gives the camera the lens its push-in is framed for.
         send(MSG_VAR(activate), "chooser_lens", 1);
-        run(1.0f);
+        frames(1.0f);
         send(MSG_VAR(activate), ("pillar" + std::to_string(winner) + "_slideout_go").c_str(), 1);
-        run(6.0f);
+        frames(6.0f);
         view = entity<camera_c>("camera")->get_placement();
         fov = entity<camera_c>("camera")->fov();
         EXPECT_EQ(fov, locationgen::STUDIO_FOV);
@@ -1048,6 +1060,47 @@ TEST_F(studio_shots, the_winners_close_up_keeps_his_face_and_the_shows_name_clea
         EXPECT_TRUE(clear_of(name, windows, panel)) << "the show's name under " << panel;
         for (size_t k = 0; k < feet.size(); ++k)
             EXPECT_FALSE(figure_body(view, fov, feet[k]).overlaps(name)) << "player" << k << " before the show's name";
+
+        // Ten seconds of it, frame by frame (sparks move as they are drawn), every spark of the
+        // studio with it: each a square of its size turned any way, circling its path by its
+        // wobble's radius, hidden by the floor once it has gone through.
+        const std::string confetti = "confetti" + std::to_string(winner);
+        const float face_depth = project(view, fov, feet[winner] + vec3{0, 0, FIGURE_HEIGHT - 0.15f}).depth;
+        const float tan_high = std::tan(fov * 0.25f * ENGINE_PI / 180.0f);
+        std::string over;
+        int most_seen = 0;
+        for (int frame = 0; frame < 250 && over.empty(); ++frame) {
+            frames(0.04f);
+            int seen = 0;
+            for (abstract_c *c = location->first_child(); c && over.empty(); c = c->next_sibling()) {
+                auto *sparks = dynamic_cast<particles_c *>(c);
+                const particle_instance_c *shower = sparks ? sparks->instance() : nullptr;
+                if (!shower || !shower->particles())
+                    continue;
+                const particle_params_s &p = shower->params();
+                const float reach = p.size * 0.71f + p.wobble_radius;
+                for (int i = 0; i < p.count && over.empty(); ++i) {
+                    const particle_s &piece = shower->particles()[i];
+                    const spot at = project(view, fov, piece.position);
+                    if (!(piece.flags & PARTICLE_ALIVE) || at.depth < 0.05f || piece.position.z + reach < 0.0f)
+                        continue;
+                    const float r = reach / (at.depth * tan_high) * 384.0f;
+                    picture_box b;
+                    b.left = at.x - r, b.right = at.x + r, b.top = at.y - r, b.bottom = at.y + r, b.depth = at.depth;
+                    if (!clear_of(b, windows, panel))
+                        over = sparks->id() + std::string(" over ") + panel;
+                    else if (b.depth < face_depth + 0.15f && b.overlaps(face))
+                        over = sparks->id() + std::string(" before his face");
+                    else if (sparks->id() == confetti && b.overlaps(picture_box{0, 0, 1024, 768}))
+                        ++seen;
+                }
+            }
+            if (!over.empty())
+                over += " " + std::to_string(frame * 0.04f) + " s after the close-up";
+            most_seen = std::max(most_seen, seen);
+        }
+        EXPECT_EQ("", over);
+        EXPECT_GE(most_seen, 20) << "pieces of confetti in the picture at once";
     }
 }
 

@@ -921,6 +921,70 @@ view winner_view(int seat, const point &eyes, double facing)
     return best;
 }
 
+// The confetti over the winner: a shower from over the stage that falls for a few seconds and
+// then is born again, each piece born in a square CONFETTI_SPREAD about the emitter each way.
+// What it may reach: a round column about the emitter (the square, the drift of its sideways
+// speed over the longest life, its wobble and the piece's own size), from CONFETTI_RISE above it
+// down to the floor, which hides what falls through it.
+constexpr double CONFETTI_HEIGHT = 4.2, CONFETTI_SPREAD = 0.3, CONFETTI_RISE = 0.3, CONFETTI_SIDE_SPEED = 0.05,
+                 CONFETTI_LIFE = 3.0, CONFETTI_LIFE_MORE = 1.0, CONFETTI_WOBBLE = 0.15, CONFETTI_SIZE = 0.14;
+constexpr double CONFETTI_REACH = CONFETTI_SPREAD * 1.415 + CONFETTI_SIDE_SPEED * (CONFETTI_LIFE + CONFETTI_LIFE_MORE) +
+                                  CONFETTI_WOBBLE + CONFETTI_SIZE * 0.71;
+// It falls behind him, this much deeper in the close-up than his face, and so never before it.
+constexpr double CONFETTI_BEHIND = 0.3;
+
+// Points round what the confetti from an emitter at `at` may reach (a polygon about the circle).
+std::vector<point> confetti_reach(const point &at)
+{
+    constexpr int SIDES = 16;
+    const double r = CONFETTI_REACH / std::cos(PI / SIDES);
+    std::vector<point> out;
+    for (int k = 0; k < SIDES; ++k)
+        for (const double z : {0.0, at.z + CONFETTI_RISE})
+            out.push_back(beside({at.x, at.y, z}, k * 2.0 * PI / SIDES, r, 0.0));
+    return out;
+}
+
+// Where the confetti falls in the winner's close-up `v`: behind him, so that none of it comes
+// before his face, and beside the windows the game lays over the close-up, so that none shows
+// through them, on his side of them; of such places, the one where the picture shows most of the
+// square it is born in (at the height of his face) across, the nearest over him.
+point confetti_place(int seat, const view &v, const point &eyes)
+{
+    std::vector<screen_panel> windows = panels_of("screen_hiscore");
+    const std::vector<screen_panel> form = panels_of("screen_survey");
+    windows.insert(windows.end(), form.begin(), form.end());
+    const view_axes axes(v);
+    const pixel face_at = project(axes, eyes);
+    const double face = face_at.depth;
+    const bool right_side = face_at.x > UI_WIDTH / 2;
+    const point feet = seat_feet(seat);
+    point best = {feet.x, feet.y, CONFETTI_HEIGHT};
+    double best_width = -1.0, best_distance = 1e9;
+    for (double dx = -5.0; dx <= 5.0; dx += 0.1)
+        for (double dy = -5.0; dy <= 5.0; dy += 0.1) {
+            const point at{feet.x + dx, feet.y + dy, CONFETTI_HEIGHT};
+            if (horizontal(at) + CONFETTI_REACH > CAMERA_REACH)
+                continue;
+            const picture_box reach = box_of(axes, confetti_reach(at));
+            if (reach.depth < face + CONFETTI_BEHIND || !clear_of_panels(reach, windows) ||
+                (right_side ? reach.left < UI_WIDTH / 2 : reach.right > UI_WIDTH / 2))
+                continue;
+            const picture_box born = box_of(axes, {{at.x - CONFETTI_SPREAD, at.y - CONFETTI_SPREAD, eyes.z},
+                                                   {at.x + CONFETTI_SPREAD, at.y - CONFETTI_SPREAD, eyes.z},
+                                                   {at.x - CONFETTI_SPREAD, at.y + CONFETTI_SPREAD, eyes.z},
+                                                   {at.x + CONFETTI_SPREAD, at.y + CONFETTI_SPREAD, eyes.z}});
+            const double width = std::max(0.0, std::min(born.right, UI_WIDTH) - std::max(born.left, 0.0));
+            const double distance = std::hypot(dx, dy);
+            if (width < best_width - 1.0 || (width < best_width + 1.0 && distance >= best_distance))
+                continue;
+            best = at;
+            best_width = width;
+            best_distance = distance;
+        }
+    return best;
+}
+
 } // namespace
 
 const std::vector<screen_panel> &screen_panels()
@@ -1076,20 +1140,21 @@ std::string studio_seat_script(int seat, seat_kind kind)
     sparks(out, "sparks_wrong" + n, over_head, "vec3 color0 = [1 0.25 0.1]; vec3 color1 = [0.4 0 0];", -0.5, 50);
 
     if (kind == seat_kind::finalist) {
-        // The winner: his lamp green, confetti over him, the camera pushing in on his face.
+        // The winner: his lamp green, confetti behind him, the camera pushing in on his face.
+        const view push_to = winner_view(seat, eyes, facing);
         append(out,
                "create particles { string id = \"confetti%d\"; vec3 position = %s; vec3 angles = [0 0 0]; int active = 0;\n"
-               "    int count = 400; string texture = \"spark\"; vec3 color0 = [1 0.85 0.3]; vec3 color1 = [1 0.3 0.8]; int add = 1;\n"
-               "    int infinite = 1; int start_gradually = 1; float lifetime = 3; float lifetime_delta = 1; float stable_lifepart = 0.6;\n"
-               "    vec3 position_delta = [1.2 1.2 0.6]; vec3 veclocity = [0 0 -0.6]; vec3 velocity_delta = [0.4 0.4 0.3];\n"
-               "    float size = 0.14; float size_grow = 0; float gravity = 0.3; float rotation_period = 0.7;\n"
-               "    float wobble_radius = 0.3; float wobble_period = 1.2; int wobble_lerp = 1; };\n",
-               seat, vec(beside(on_circle(STUDIO_SEAT_RADIUS, turn, 4.0), facing + CLOSE_UP_OFF_AXIS, 0.8, 0.0)).c_str());
-        const view push_to = winner_view(seat, eyes, facing);
+               "    int count = 160; string texture = \"spark\"; vec3 color0 = [1 0.85 0.3]; vec3 color1 = [1 0.3 0.8]; int add = 1;\n"
+               "    int infinite = 1; int start_gradually = 1; float lifetime = %.2f; float lifetime_delta = %.2f; float stable_lifepart = 0.6;\n"
+               "    vec3 position_delta = [%.2f %.2f %.2f]; vec3 veclocity = [0 0 -0.6]; vec3 velocity_delta = [%.2f %.2f 0.2];\n"
+               "    float size = %.2f; float size_grow = 0; float gravity = 0.3; float rotation_period = 0.7;\n"
+               "    float wobble_radius = %.2f; float wobble_period = 1.2; int wobble_lerp = 1; };\n",
+               seat, vec(confetti_place(seat, push_to, eyes)).c_str(), CONFETTI_LIFE, CONFETTI_LIFE_MORE, CONFETTI_SPREAD,
+               CONFETTI_SPREAD, CONFETTI_RISE, CONFETTI_SIDE_SPEED, CONFETTI_SIDE_SPEED, CONFETTI_SIZE, CONFETTI_WOBBLE);
         path(out, "winner" + n + "_path", "winner_push" + n, {pulled_back(push_to, 1.6, 0.5), push_to}, {4.0, 1.0});
         relay(out, "pillar" + n + "_slideout_go", 0,
               {{"winner_push" + n, 1}, {"confetti" + n, 1}, {"lamp_green" + n + "_show", 1}, {"sparks_right" + n, 1},
-               {"winner_light", 1}, {"cue_out", 1}, {"round_lens", 1}});
+               {"winner_light", 1}, {"duel_over", 1}, {"cue_out", 1}, {"round_lens", 1}});
     } else {
         leaving(out, seat);
     }

@@ -20,8 +20,9 @@
 //   script), all within the 8 seconds before the next round; the trap's closing and the cut
 //   are timed from the start of the sink, so that they come after his head has gone under
 //   however late a long frame starts it; in the final it is the winner's moment instead:
-//   the camera pushes in on his face ("winner_push<i>"), confetti falls, his lamp turns green,
-//   "winner_light" comes up, "cue_out";
+//   the camera pushes in on his face ("winner_push<i>"), confetti falls behind him, clear of
+//   the windows the game lays over the close-up, his lamp turns green, "winner_light" comes
+//   up, "duel_over" (the final studio's: its fountains stop), "cue_out";
 //   "revealer<i>" (shows or hides the figure), "cam_player<i>" (narrows the view of the camera
 //   "camera" onto the figure and follows it);
 //   camera moves of the camera "camera" that end by themselves, so that a sequence may wait for
