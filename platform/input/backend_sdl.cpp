@@ -7,31 +7,56 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace {
 
 int opened = 0;
 LONG wheel_units = 0;
-// Presses since the last read. A frame that takes longer than a click or a key tap would see
-// both the press and the release in one pump and SDL's state already up again: the press is
-// kept for the next read so that a slow frame loses no click and no key.
-Uint32 pressed_buttons = 0;
+// A frame slower than a click sees the press, the release and whatever the pointer did after
+// them in one pump, and SDL's state then shows only the end of it all. The UI takes a press and a
+// release where the pointer stands in the frame that reports them, so each button change is kept
+// with where it happened and reported by a read of its own, in order: that read has the pointer
+// where the change was made, and whatever came after it waits for the next read.
+struct button_change_s
+{
+    Uint32 window; // the window the change came to, 0 for none
+    Uint32 button; // SDL_BUTTON(n)
+    bool down;
+    int x, y;         // the pointer in that window then
+    int rel_x, rel_y; // the plain motion since the change before
+};
+// A frame takes at most a few clicks; a program that stops reading must not keep every one.
+constexpr size_t MOST_CHANGES_KEPT = 64;
+std::deque<button_change_s> changes;
+// The plain motion since the last change kept.
+int rel_x = 0, rel_y = 0;
+// The buttons as the reads have reported them.
+Uint32 reported_buttons = 0;
+// Key presses since the last read: a tap inside one frame is seen down once.
 bool pressed_keys[SDL_NUM_SCANCODES];
 // Where the movement read so far has put the game's pointer: the sum of every movement
 // reported since the mouse opened, from the window's top-left corner.
 int shown_x = 0, shown_y = 0;
 
-// The wheel has no state to ask SDL for: count its events as SDL queues them, and note the
-// presses beside it.
+// The wheel has no state to ask SDL for: count its events as SDL queues them, and keep the
+// button changes, the motion between them and the key presses beside it.
 int SDLCALL watch_input(void *, SDL_Event *ev)
 {
-    if (ev->type == SDL_MOUSEWHEEL)
+    if (ev->type == SDL_MOUSEWHEEL) {
         wheel_units += (ev->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev->wheel.y : ev->wheel.y) * 120;
-    else if (ev->type == SDL_MOUSEBUTTONDOWN && ev->button.button >= 1 && ev->button.button <= 32)
-        pressed_buttons |= SDL_BUTTON(ev->button.button);
-    else if (ev->type == SDL_KEYDOWN && ev->key.keysym.scancode >= 0 &&
-             ev->key.keysym.scancode < SDL_NUM_SCANCODES)
+    } else if (ev->type == SDL_MOUSEMOTION) {
+        rel_x += ev->motion.xrel;
+        rel_y += ev->motion.yrel;
+    } else if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button >= 1 &&
+               ev->button.button <= 32 && changes.size() < MOST_CHANGES_KEPT) {
+        changes.push_back({ev->button.windowID, SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
+                           ev->button.x, ev->button.y, rel_x, rel_y});
+        rel_x = rel_y = 0;
+    } else if (ev->type == SDL_KEYDOWN && ev->key.keysym.scancode >= 0 &&
+               ev->key.keysym.scancode < SDL_NUM_SCANCODES) {
         pressed_keys[ev->key.keysym.scancode] = true;
+    }
     return 0;
 }
 
@@ -48,7 +73,9 @@ bool sdl_open()
             return false;
         SDL_AddEventWatch(watch_input, nullptr);
         wheel_units = 0;
-        pressed_buttons = 0;
+        changes.clear();
+        rel_x = rel_y = 0;
+        reported_buttons = 0;
         shown_x = shown_y = 0;
         std::memset(pressed_keys, 0, sizeof pressed_keys);
     }
@@ -85,17 +112,31 @@ bool sdl_read_mouse(DIMOUSESTATE2 *state)
 {
     display_pump_events();
     std::memset(state, 0, sizeof *state);
-    int dx = 0, dy = 0;
-    SDL_GetRelativeMouseState(&dx, &dy);
-    int x = 0, y = 0;
-    Uint32 buttons = SDL_GetMouseState(&x, &y) | pressed_buttons;
-    pressed_buttons = 0;
+    int x = 0, y = 0, dx = 0, dy = 0;
+    Uint32 buttons = 0;
+    SDL_Window *window = nullptr;
+    if (!changes.empty()) {
+        const button_change_s change = changes.front();
+        changes.pop_front();
+        buttons = change.down ? reported_buttons | change.button : reported_buttons & ~change.button;
+        window = SDL_GetWindowFromID(change.window);
+        x = change.x;
+        y = change.y;
+        dx = change.rel_x;
+        dy = change.rel_y;
+    } else {
+        buttons = SDL_GetMouseState(&x, &y);
+        window = SDL_GetMouseFocus();
+        dx = rel_x;
+        dy = rel_y;
+        rel_x = rel_y = 0;
+    }
+    reported_buttons = buttons;
     // In a window the movement leads the game's pointer to the system pointer, so the two never
     // part: summed motion alone starts at the corner whatever the system pointer does, and
     // loses whatever happens outside the window or beyond an edge of the screen. Outside the
     // window the game's pointer waits at the edge; it jumps to where the system pointer comes
     // back in. A full-screen window keeps the plain motion, which the pointer cannot leave.
-    SDL_Window *window = SDL_GetMouseFocus();
     if (!window) {
         dx = dy = 0;
     } else if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {

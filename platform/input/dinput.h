@@ -6,7 +6,10 @@
 // the SDL backend's movement follows the system pointer: the movements read since the mouse
 // opened add up to the system pointer's place in the window's client area (from (0, 0), kept
 // inside it), and nothing moves while the pointer is outside; full screen reports the plain
-// motion.
+// motion. Its button changes come in order, one a read, each with the pointer where it was made:
+// the read that reports a press or a release has the movement up to it only, and whatever the
+// pointer did after it comes with the next read, so that a frame slower than a click still sees
+// the press and the release over the control they were made on.
 // Reading an unacquired device fails with DIERR_NOTACQUIRED; a device whose input was lost
 // (the test backend can say so) fails with DIERR_INPUTLOST until it is acquired again.
 // Backends: "sdl" (the default, reads the state SDL keeps for our windows) and "fake" (see

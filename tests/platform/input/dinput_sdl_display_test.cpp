@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -18,6 +19,14 @@
 #include "tools/screenshot/program_shot.h"
 
 namespace {
+
+// A pointer event of the X server: a motion to (x, y), or a press (1) or release (-1) of the left
+// button where the pointer is.
+struct pointer_event_s
+{
+    int x, y;
+    int button_change;
+};
 
 // The SDL backend over the display, fed with events as SDL queues them.
 class dinput_sdl_test : public dinput_fixture
@@ -151,14 +160,40 @@ protected:
         program_shot::send_pointer(display, xid, x, y, 0);
         ASSERT_TRUE(settled([&] { return pointer_at(x, y); }));
     }
-    // The movement the mouse reports, added to where the game's pointer stood: "x,y".
-    std::string moved()
+    // The pointer's events as the X server delivers them, all taken in by SDL before the next read
+    // of the mouse: the frame that reads them is slower than they are.
+    void send_frame(const std::vector<pointer_event_s> &events)
+    {
+        int x = 0, y = 0;
+        Uint32 held = SDL_GetMouseState(&x, &y) & SDL_BUTTON_LMASK;
+        for (const pointer_event_s &e : events) {
+            if (e.button_change == 0) {
+                x = e.x;
+                y = e.y;
+            } else {
+                held = e.button_change > 0 ? SDL_BUTTON_LMASK : 0;
+            }
+            program_shot::send_pointer(display, xid, x, y, e.button_change);
+        }
+        ASSERT_TRUE(settled([&] {
+            return pointer_at(x, y) && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) == held;
+        }));
+    }
+    // One read: where the game's pointer stands and the left button, "x,y down|up".
+    std::string frame_read()
     {
         DIMOUSESTATE2 state{};
         EXPECT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
         game_pointer.x += state.lX;
         game_pointer.y += state.lY;
-        return std::to_string(game_pointer.x) + "," + std::to_string(game_pointer.y);
+        return std::to_string(game_pointer.x) + "," + std::to_string(game_pointer.y) +
+               (state.rgbButtons[0] & 0x80 ? " down" : " up");
+    }
+    // The movement the mouse reports, added to where the game's pointer stood: "x,y".
+    std::string moved()
+    {
+        const std::string read = frame_read();
+        return read.substr(0, read.find(' '));
     }
 
     pid_t server = -1;
@@ -187,6 +222,75 @@ TEST_F(dinput_pointer_test, the_game_pointer_stays_where_the_system_pointer_is)
     EXPECT_EQ(moved(), "10,290") << "back in where the system pointer came in";
     move(11, 291);
     EXPECT_EQ(moved(), "11,291");
+}
+
+// A press and a release act where they were made, whatever the frame rate: a read reports at
+// most one button change, with the pointer where it was then; what came after it waits for the
+// next read. Each case: the pointer events of slow frames (one list for each, all in before the
+// read), then what each read after that frame shows ("x,y" and the left button).
+struct slow_frame_s
+{
+    std::vector<pointer_event_s> events;
+    std::vector<std::string> reads;
+};
+struct slow_frames_case_s
+{
+    const char *name;
+    std::vector<slow_frame_s> frames;
+};
+const pointer_event_s PRESS{0, 0, 1}, RELEASE{0, 0, -1};
+pointer_event_s to(int x, int y) { return {x, y, 0}; }
+
+// In a window the game's pointer is the system pointer's place; full screen it sums the plain
+// motion: either way the same places.
+TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_any_frame_rate)
+{
+    // The control clicked covers 20..60 x 130..170; the pointer leaves it by 300 pixels.
+    const slow_frames_case_s cases[] = {
+        {"a click, the pointer moved away at once",
+         {{{to(40, 150), PRESS, RELEASE, to(340, 150)}, {"40,150 down", "40,150 up", "340,150 up", "340,150 up"}}}},
+        {"a press held into the next frame, then the release and a move",
+         {{{to(40, 150), PRESS}, {"40,150 down", "40,150 down"}},
+          {{RELEASE, to(340, 150)}, {"40,150 up", "340,150 up"}}}},
+        {"a press, a drag and the release",
+         {{{to(40, 150), PRESS, to(340, 150), RELEASE}, {"40,150 down", "340,150 up", "340,150 up"}}}},
+        {"two clicks in one frame",
+         {{{to(40, 150), PRESS, RELEASE, to(340, 150), PRESS, RELEASE, to(200, 20)},
+           {"40,150 down", "40,150 up", "340,150 down", "340,150 up", "200,20 up"}}}},
+    };
+    // SDL holds the pointer while a button is down and, letting it go, hears from the X server
+    // where the server's own pointer is: that pointer goes inside the window. And SDL drops a
+    // press within 10 ms of the window's focus, taking it for the click that gave the focus; the
+    // focus came with the window.
+    XWarpPointer(display, 0, xid, 0, 0, 0, 0, 390, 290);
+    XSync(display, False);
+    ASSERT_TRUE(settled([&] { return pointer_at(390, 290); }));
+    const Uint32 focused = SDL_GetTicks();
+    while (!SDL_TICKS_PASSED(SDL_GetTicks(), focused + 11))
+        SDL_Delay(1);
+    for (const bool full_screen : {false, true}) {
+        SCOPED_TRACE(full_screen ? "full screen" : "in a window");
+        if (full_screen) {
+            ASSERT_EQ(SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP), 0) << SDL_GetError();
+            ASSERT_TRUE(settled([this] {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window, &w, &h);
+                return w == 1024 && h == 768;
+            }));
+        }
+        for (const slow_frames_case_s &c : cases) {
+            SCOPED_TRACE(c.name);
+            move(200, 280);
+            frame_read();
+            for (const slow_frame_s &f : c.frames) {
+                send_frame(f.events);
+                std::vector<std::string> seen;
+                for (size_t i = 0; i < f.reads.size(); ++i)
+                    seen.push_back(frame_read());
+                EXPECT_EQ(seen, f.reads);
+            }
+        }
+    }
 }
 
 } // namespace
