@@ -256,11 +256,7 @@ protected:
         EXPECT_TRUE(program_driver::control_box(script(n, screen), name, b, &error)) << error;
         return b;
     }
-    void click(int n, const box &b)
-    {
-        pcs[n].program->click(b);
-        pcs[n].program->move(1010, 400);
-    }
+    void click(int n, const box &b) { program_driver::click_aside(*pcs[n].program, b); }
     // Clicks `first` and then `next` until the program's log shows `text` after what it held
     // before: `next` is on the screen `first` brings up and is clicked half a second later,
     // whether that screen has come or not, so a try may miss it and the pair is clicked again.

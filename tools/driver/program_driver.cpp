@@ -420,12 +420,25 @@ void driver_c::move(int x, int y)
     settle();
 }
 
-void driver_c::click(int x, int y)
+void driver_c::press(int x, int y)
 {
     move(x, y);
     program_shot::send_pointer(m_display, m_window, x, y, 1);
     settle();
+}
+
+void driver_c::click(int x, int y)
+{
+    press(x, y);
     program_shot::send_pointer(m_display, m_window, x, y, -1);
+    settle();
+}
+
+void driver_c::click_and_leave(const box &b, int to_x, int to_y)
+{
+    press(b.cx(), b.cy());
+    program_shot::send_pointer(m_display, m_window, b.cx(), b.cy(), -1);
+    program_shot::send_pointer(m_display, m_window, to_x, to_y, 0);
     settle();
 }
 

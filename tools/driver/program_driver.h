@@ -89,6 +89,10 @@ public:
     // mouse's movements from where it is: it is first pushed to the corner (0, 0), then moved.
     void click(int x, int y);
     void click(const box &b) { click(b.cx(), b.cy()); }
+    // A click as a hand makes it: the pointer leaves the box for (to_x, to_y) as the button comes
+    // up, in the same instant, so that a frame of the program may see the release and the move
+    // together.
+    void click_and_leave(const box &b, int to_x, int to_y);
     // A click on the control named in the screen script; false when the script has no such one.
     bool click_control(const std::string &script, const std::string &name);
     void move(int x, int y);         // the pointer to (x, y), no button
@@ -112,6 +116,8 @@ public:
 private:
     void refind_window();
     void settle() const;
+    // The pointer to (x, y) and the left button pressed there.
+    void press(int x, int y);
 
     std::string m_directory;
     std::string m_error;

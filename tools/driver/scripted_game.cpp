@@ -112,11 +112,7 @@ std::string log_digest(const std::string &log)
     return out;
 }
 
-void click_aside(driver_c &program, const box &b)
-{
-    program.click(b);
-    program.move(1010, 400);
-}
+void click_aside(driver_c &program, const box &b) { program.click_and_leave(b, 1010, 400); }
 
 bool label_shown(const shot &s, const box &b) { return count_in(s, b, is_text) >= 20; }
 

@@ -52,8 +52,8 @@ std::vector<score_entry> read_score_table(const std::string &file);
 // "Shadow tree ..."): what a failure message shows of a program's story, which those lines bury.
 std::string log_digest(const std::string &log);
 
-// A click on the box, the pointer then parked at the right edge, where it covers nothing a
-// player reads.
+// A click on the box as a hand makes it: the pointer leaves at once (driver_c::click_and_leave)
+// for the right edge, where it covers nothing a player reads.
 void click_aside(driver_c &program, const box &b);
 
 // How long (real seconds) a click's sign may take to show before the click counts as lost: a

@@ -11,12 +11,12 @@
 //     the first;
 //   - an opponent choice (the card of the offered opponent): "select_opponent";
 //   - a vote (the card of the offered target): "vote_against".
-// Each is clicked once, and the pointer then parked at the right edge, where it covers nothing
-// the player reads. The player then waits to see the click taken before it acts again: the
-// answer or topic turns the menu's active colour (or the step has gone on), the card closes. A
-// click not seen taken within click_limit seconds is lost: failure() says what was clicked and
-// what the window showed, and the player acts no more. A LAN game may lose the datagram that
-// carries a click to its server, so that the window never shows it taken: with
+// Each is clicked once, the pointer leaving at once, as a hand does, for the right edge, where
+// it covers nothing the player reads. The player then waits to see the click taken before it
+// acts again: the answer or topic turns the menu's active colour (or the step has gone on), the
+// card closes. A click not seen taken within click_limit seconds is lost: failure() says what
+// was clicked and what the window showed, and the player acts no more. A LAN game may lose the
+// datagram that carries a click to its server, so that the window never shows it taken: with
 // lost_click_fails false such a click is counted in lost_clicks and the player goes on, still
 // without clicking it again.
 #pragma once

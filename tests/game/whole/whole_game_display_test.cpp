@@ -216,7 +216,7 @@ protected:
         std::snprintf(name, sizeof name, "%03d_%s.png", ++pictures, what);
         program_driver::save_png((fs::path(shots_dir) / name).string(), s);
     }
-    // A click, and the pointer then parked where it covers nothing the test reads.
+    // A click, the pointer leaving at once for where it covers nothing the test reads.
     void click(const box &b) { program_driver::click_aside(*game, b); }
 
     fs::path dir, scripts;
