@@ -148,6 +148,26 @@ bool lose_first_vote_start(int pid, std::string &output)
 {
     return lose_datagrams(pid, "vote", "@th,96,32 0x0a000000 @th,128,32 0x73746172 quota until 1200 bytes", output);
 }
+// The PC's output counts the datagrams that its human's clicks make it send: answers and choices
+// (type 12) and votes (type 14), their copies and a re-send among them.
+bool count_clicks_sent(int pid, std::string &output)
+{
+    return run_in_namespace_of(pid, "nft add table inet sent", output) &&
+           run_in_namespace_of(pid, "nft add chain inet sent out '{ type filter hook output priority 0; policy accept; }'",
+                               output) &&
+           run_in_namespace_of(pid,
+                               "nft add rule inet sent out udp dport " + std::to_string(NET_PORT) +
+                                   " '@th,96,32 { 0x0c000000, 0x0e000000 }' counter",
+                               output);
+}
+// What that rule has counted; -1 when nft cannot say.
+long long clicks_sent(int pid)
+{
+    std::string output;
+    run_in_namespace_of(pid, "nft list chain inet sent out", output);
+    const size_t counter = output.find("counter packets ");
+    return counter == std::string::npos ? -1 : std::atoll(output.c_str() + counter + 16);
+}
 // What the PC's rule of the table has dropped: nft's "packets N bytes M".
 std::string dropped_by(int pid, const std::string &table)
 {
@@ -375,12 +395,18 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
         start_program(n);
     ASSERT_FALSE(HasFatalFailure());
     // A click of the game is made once and must be seen taken. Over a lossy network the datagram
-    // that carries it (an answer, a vote) may be lost with its copies, so that its sign never
-    // comes: there such a click is counted and the game's own handling of the loss is what the
-    // test holds; it is never clicked again.
+    // that carries a client's click (an answer, a vote) may be lost with its copies, so that its
+    // sign never comes: there such a click is counted and the game's own handling of the loss is
+    // what the test holds; it is never clicked again. A click after which its PC sent nothing was
+    // lost by the program, and the server's clicks never cross the network: those fail.
     for (int n : {SERVER, STAYS, KILLED}) {
-        pcs[n].player->lost_click_fails = game.loss_percent == 0;
+        pcs[n].player->lost_click_fails = game.loss_percent == 0 || n == SERVER;
         pcs[n].player->set_click_limit(CLICK_LIMIT);
+        if (n != SERVER) {
+            std::string output;
+            ASSERT_TRUE(count_clicks_sent(lab->pid(n), output)) << "PC " << n << ": " << output;
+            pcs[n].player->sent = [pid = lab->pid(n)] { return clicks_sent(pid); };
+        }
     }
     for (int n : {SERVER, STAYS, KILLED})
         ASSERT_NE(pcs[n].program->wait_log("Location 'menu_space'", 90), std::string::npos) << pcs[n].program->log();

@@ -55,7 +55,12 @@ box scripted_player_c::control(const char *screen, const char *name) const
     return control_of(m_scripts, screen, name);
 }
 
-void scripted_player_c::click(const box &b) { click_aside(m_program, b); }
+void scripted_player_c::click(const box &b)
+{
+    // Counted before the click: a program that takes it sends within the click's own pauses.
+    m_sent_before_click = sent ? sent() : -1;
+    click_aside(m_program, b);
+}
 
 uint64_t scripted_player_c::question_of(const shot &s) const
 {
@@ -89,6 +94,8 @@ bool scripted_player_c::step()
             ++lost_clicks;
             if (lost_click_fails)
                 m_failure = m_watch.failure();
+            else if (m_sent_before_click >= 0 && sent() == m_sent_before_click)
+                m_failure = m_watch.failure() + "; the PC sent nothing after it: the program lost the click";
             m_watch.clear();
         }
         return true;

@@ -16,14 +16,17 @@
 // acts again: the answer or topic turns the menu's active colour (or the step has gone on), the
 // card closes. A click not seen taken within click_limit seconds is lost: failure() says what
 // was clicked and what the window showed, and the player acts no more. A LAN game may lose the
-// datagram that carries a click to its server, so that the window never shows it taken: with
-// lost_click_fails false such a click is counted in lost_clicks and the player goes on, still
-// without clicking it again.
+// datagram that carries a client's click to its server, so that the window never shows it
+// taken: with lost_click_fails false such a click is counted in lost_clicks and the player goes
+// on, still without clicking it again. Unless the PC sent nothing after it (`sent`, when given,
+// counts what a click makes the PC send): then the program lost the click, not the network, and
+// it is a failure all the same.
 #pragma once
 
 #include "tools/driver/scripted_game.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace program_driver {
@@ -46,6 +49,9 @@ public:
     // Whether a lost click ends its play with failure(), or is counted and left behind.
     bool lost_click_fails = true;
     int lost_clicks = 0;
+    // What the PC has sent of what its human's clicks make it send (a count that only grows: the
+    // datagrams of answers and votes that leave it), or -1 when the caller cannot tell.
+    std::function<long long()> sent;
     // What the last look saw and did, for a trace.
     std::string seen;
     // The click the program lost, and what the window showed then; "" while none was lost.
@@ -65,6 +71,7 @@ private:
     box m_items[7];
     card_watch_c m_selector, m_vote;
     click_watch_c m_watch;
+    long long m_sent_before_click = -1;
     uint64_t m_acted_on = 0, m_last_seen = 0;
     std::string m_failure;
 };
