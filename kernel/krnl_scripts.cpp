@@ -6,6 +6,7 @@
 #include "basics/rect.h"
 #include "basics/vec3.h"
 #include "kernel/exception.h"
+#include "platform/sys/systime.h"
 
 #include <cstdlib>
 #include <string>
@@ -282,6 +283,19 @@ void scripts_c::parse(tok_c &tok, const char *script_name, abstract_c *parent, i
             }
             tok.expect(";");
             object->message(MSG_VAR(creation_finished), 0, nullptr, MSG_ARGS_END);
+            report_progress(object);
         }
     }
+}
+
+void scripts_c::report_progress(abstract_c *object)
+{
+    const double now = real_seconds();
+    if (now - m_progress_at < SCRIPT_PROGRESS_PERIOD)
+        return;
+    m_progress_at = now;
+    abstract_c *top = object;
+    while (top->parent())
+        top = top->parent();
+    top->message(MSG_VAR(loading_progress), 0, nullptr, MSG_ARGS_END);
 }

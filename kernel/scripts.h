@@ -31,6 +31,13 @@
 // as a parser error instead of exhausting the stack. An include's name holds at most 254
 // characters and a string value 510; a longer one is the parser error "quoted string too long
 // (at most <n> characters)" at its opening quote.
+//
+// Progress. A location or a screen is built within one tick, and on a slow machine that takes
+// many seconds. So that what must act meanwhile in real time can (a network session's
+// keep-alives: its peers take a PC silent for seconds for a lost one), the runner sends
+// `loading_progress` (no arguments, flags 0) to the top of the tree it builds into, after an
+// object's creation_finished, whenever SCRIPT_PROGRESS_PERIOD or more of real time
+// (real_seconds) has passed since it last did.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +55,7 @@ typedef abstract_c *(*creator_fn)(abstract_c *parent, const attribute_list_c *at
 constexpr int MAX_CREATORS = 4096;
 constexpr int MAX_INCLUDE_DEPTH = 32;
 constexpr int MAX_CHILDREN_DEPTH = 256;
+constexpr double SCRIPT_PROGRESS_PERIOD = 0.25;
 
 // The creator of a class whose constructor takes (parent, attribute list).
 template <class T> abstract_c *make_object(abstract_c *parent, const attribute_list_c *attributes)
@@ -99,8 +107,12 @@ private:
     void parse(tok_c &tok, const char *script_name, abstract_c *parent, int depth, int template_mode,
                int include_depth);
     void remove_local_templates();
+    // loading_progress, when it is due, to the tree the object was created in.
+    void report_progress(abstract_c *object);
 
     std::vector<std::unique_ptr<template_record>> m_templates;
+    // The real time of the last loading_progress.
+    double m_progress_at = 0.0;
 
     static scripts_c *m_singletone;
 };

@@ -14,6 +14,7 @@
 std::vector<std::string> test_events;
 std::vector<float> test_tick_times;
 std::vector<float> test_tick_deltas;
+double test_real_seconds = 0.0;
 
 namespace {
 
@@ -32,6 +33,10 @@ public:
         m_throw_on_shutdown = throws_late ? throws_late->get_int() : 0;
         if (value_c *sleep = find_attribute("construct_sleep"))
             Sleep((DWORD)sleep->get_int());
+        if (value_c *busy = find_attribute("construct_real"))
+            test_real_seconds += busy->get_float();
+        value_c *hears = find_attribute("hears_progress");
+        m_hears_progress = hears ? hears->get_int() : 0;
     }
 
     void on_shutdown() override
@@ -45,6 +50,9 @@ public:
     {
         if (*message == MSG_VAR(creation_finished)) {
             test_events.push_back("finished:" + m_name);
+        } else if (*message == MSG_VAR(loading_progress)) {
+            if (m_hears_progress)
+                test_events.push_back("progress:" + m_name);
         } else if (*message == MSG_VAR(app_shutdown)) {
             test_events.push_back("app_shutdown:" + m_name);
         } else if (*message == MSG_VAR(app_hinstance)) {
@@ -65,6 +73,7 @@ private:
     int m_stop_after = 0;
     int m_throw_on_tick = 0;
     int m_throw_on_shutdown = 0;
+    int m_hears_progress = 0;
     int m_ticks = 0;
 };
 

@@ -31,12 +31,16 @@ protected:
 extern std::vector<std::string> test_events;
 extern std::vector<float> test_tick_times;  // argument 0 of every tick a recorder saw
 extern std::vector<float> test_tick_deltas; // argument 1
+// The real time (real_seconds) while a test puts it in place with set_real_seconds_source.
+extern double test_real_seconds;
 
 // Registers the test classes (once per process; also registers the kernel's classes):
 //   "test_recorder": attributes string name, int stop_after (ticks after which it sets the
 //   root's stop_main_loop, 0 never), int throw_on_tick (1: every tick throws "tick handler
 //   failed"), int throw_on_shutdown (1: its shutdown hook throws "shutdown hook failed"),
-//   int construct_sleep (milliseconds its constructor sleeps).
+//   int construct_sleep (milliseconds its constructor sleeps), float construct_real (seconds its
+//   constructor adds to test_real_seconds), int hears_progress (1: loading_progress is
+//   recorded as "progress:<name>").
 void register_test_classes();
 
 // The text of an exception_c thrown by f, or "" when none is thrown.

@@ -4,6 +4,7 @@
 #include "basics/vec3.h"
 #include "kernel/exception.h"
 #include "kernel/scripts.h"
+#include "platform/sys/systime.h"
 
 #include <memory>
 #include <string>
@@ -166,6 +167,30 @@ TEST_F(scripts_test, nested_creates_and_creation_finished_order)
     abstract_c *a = m_top->last_child();
     EXPECT_STREQ(a->attribute("name")->get_const_pchar(), "a");
     EXPECT_EQ(children_of(a), 2);
+}
+
+// A long run tells the whole tree it is still at work, every quarter of a second of real time at
+// most, between the objects it creates: "ear" stands beside the tree the objects go into.
+TEST_F(scripts_test, a_long_run_reports_its_progress_to_the_top_of_the_tree)
+{
+    set_real_seconds_source([] { return test_real_seconds; });
+    test_real_seconds = 100.0;
+    const auto slow = [](const char *name, const char *seconds) {
+        return std::string("create test_recorder { string name = \"") + name + "\"; float construct_real = " + seconds +
+               "; };\r\n";
+    };
+    const std::string error =
+        run("load.isc", "create test_recorder { string name = \"ear\"; int hears_progress = 1; };\r\n"
+                        "create abstract { } children : {\r\n" +
+                            slow("a", "0.125") + slow("b", "0.125") + slow("c", "0.125") + slow("d", "1.0") +
+                            slow("e", "0") + slow("f", "0.125") + "};\r\n");
+    set_real_seconds_source(nullptr);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(test_events,
+              (std::vector<std::string>{"finished:ear", "progress:ear", "finished:a", "finished:b", "progress:ear",
+                                        "finished:c", "finished:d", "progress:ear", "finished:e", "finished:f",
+                                        "finished:a", "finished:b", "finished:c", "finished:d", "finished:e",
+                                        "finished:f"}));
 }
 
 TEST_F(scripts_test, templates_local_and_global)
