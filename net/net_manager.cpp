@@ -381,7 +381,8 @@ void net_manager::net_receive_loop(const void *packet)
             dispatch(buffer, m_local_sender);
         return;
     }
-    // One accepted datagram a tick, as the game expects; the refused ones before it are drained.
+    // One packet of the game a tick, as the game expects; what comes before it and is refused, a
+    // repeat or says nothing of the game is taken in the same tick.
     for (int read = 0; read < NET_READS_PER_TICK && m_socket; ++read) {
         SOCKADDR_IN from{};
         bool too_long = false;
@@ -425,7 +426,12 @@ bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
         m_delivery.word_heard(buffer);
     m_last_type = h.type;
     ++m_received[h.type];
-    return dispatch(buffer, from);
+    // Announcements (twice a second from every server, this one's own among them), keep-alives
+    // and a client's report of its loaded location (only this PC's own counts) say nothing of
+    // the game: taken in place of the tick's packet of the game, at a frame or two a second they
+    // would keep it waiting ever longer, until the system dropped what waits.
+    const bool of_the_game = h.type != NP_HOST_ANNOUNCE && h.type != NP_KEEP_ALIVE && h.type != NP_LOCATION_LOADED;
+    return dispatch(buffer, from) && of_the_game;
 }
 
 bool net_manager::dispatch(char *buffer, const SOCKADDR_IN &from)

@@ -22,9 +22,12 @@
 // waits_for_humans_of (PTR int32 the client's address, PTR u8 out) whether it waits for a human
 // of that PC still.
 //
-// Receiving: each tick takes at most one datagram that is accepted, and drains the refused ones
-// before it in the same tick (at most NET_READS_PER_TICK reads), so that nobody's flood of bad
-// datagrams delays a valid one. A datagram must pass net_packet_accept and come from a sender
+// Receiving: each tick takes at most one packet of the game (types 3 to 15 accepted), and
+// before it in the same tick (at most NET_READS_PER_TICK reads) the refused datagrams, so that
+// nobody's flood of bad datagrams delays a valid one, and those that say nothing of the game
+// (types 1 and 2, and 16, which counts only as this PC's own), so that at a frame or two a
+// second the announcements and keep-alives that come several times a second keep no packet of
+// the game waiting. A datagram must pass net_packet_accept and come from a sender
 // its role takes: a server takes types 1 and 4 from anyone and the rest from its clients; a
 // client takes type 1 from anyone, type 5 from its server or the host it asked to join, the
 // rest from its server; a PC without a session reads nothing. A datagram equal in bytes to the
@@ -191,7 +194,8 @@ private:
         double since;
     };
 
-    // One datagram read from the socket: true when it was accepted and handled.
+    // One datagram read from the socket: true when it was a packet of the game, accepted and
+    // handled (the tick's one).
     bool take_datagram(char *buffer, int size, const SOCKADDR_IN &from);
     // The handlers by type; false when the packet was refused.
     bool dispatch(char *buffer, const SOCKADDR_IN &from);

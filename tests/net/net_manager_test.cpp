@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +53,22 @@ bytes_t vote(int target, int voter)
     return b;
 }
 int type_of(const bytes_t &b) { return b.size() >= 8 ? (int)b[4] : -1; }
+bytes_t round_start(int round)
+{
+    bytes_t b = valid_packet(NP_ROUND_STARTED);
+    put(b, 8, round);
+    put(b, 12, 180.0f);
+    return b;
+}
+// A set-up change of seat 6 (a ready switch) from the PC at 127.0.0.2.
+bytes_t ready_switch()
+{
+    bytes_t b = valid_packet(NP_CHANGE_PLAYER_INFO);
+    put(b, 8, 6);
+    put(b, 12, (int32_t)htonl(0x7f000002u));
+    put(b, 16, 2);
+    return b;
+}
 
 class net_manager_test : public private_pc_test<manager_tree_s>
 {
@@ -80,7 +98,22 @@ protected:
         drain(2);
         ASSERT_EQ((int32_t)m().server().address.sin_addr.s_addr, server.address());
     }
+    // This PC serves the peer, its one client, or is the peer's client; the game's log cleared.
+    void session_with(peer_s &peer, bool server)
+    {
+        if (server)
+            server_with_clients({&peer});
+        else
+            client_of(peer);
+        pc->game->m_log.clear();
+    }
     net_manager &m() { return *pc->manager; }
+    // The next row on a fresh session, the hosts aged out.
+    void end_session()
+    {
+        m().set_net_status(NET_STATUS_NONE, "");
+        pc->tick(pc->time + 30.0f);
+    }
 };
 } // namespace
 
@@ -673,12 +706,7 @@ TEST_F(net_manager_test, a_peer_stalled_for_seconds_is_not_lost_on_a_faster_cloc
     for (const bool server : {true, false}) {
         SCOPED_TRACE(server ? "server" : "client");
         peer_s peer(2);
-        if (server)
-            server_with_clients({&peer});
-        else {
-            ASSERT_NO_FATAL_FAILURE(client_of(peer));
-        }
-        pc->game->m_log.clear();
+        ASSERT_NO_FATAL_FAILURE(session_with(peer, server));
         const auto frames = [&](int n) {
             for (int i = 0; i < n; ++i)
                 pc->stall(0.5f, 0.125);
@@ -692,15 +720,14 @@ TEST_F(net_manager_test, a_peer_stalled_for_seconds_is_not_lost_on_a_faster_cloc
         // The keep-alive may have waited a frame behind the PC's own datagrams.
         frames(4);
         EXPECT_EQ(pc->game->log(), server ? "replace_lost_players(127.0.0.2)" : "server_lost");
-        m().set_net_status(NET_STATUS_NONE, "");
-        pc->tick(pc->time + 30.0f);
+        end_session();
     }
 }
 
-// After a long frame many datagrams wait and the tick takes one accepted datagram: a peer whose
-// datagrams wait behind others' when its 10 s are up is not lost, whether the server waits for a
-// client (behind another client's requests) or a client for its server (behind announcements
-// of other hosts). What this PC would refuse from the peer keeps it no longer.
+// After a long frame many datagrams wait and the tick takes one packet of the game: a client whose
+// datagrams wait behind another client's packets of the game when its 10 s are up is not lost.
+// A client's server is heard behind announcements of other hosts in the same tick, as they say
+// nothing of the game. What this PC would refuse from the peer keeps it no longer.
 TEST_F(net_manager_test, a_peer_heard_behind_others_when_its_time_is_up_is_not_lost)
 {
     struct row_s
@@ -732,27 +759,119 @@ TEST_F(net_manager_test, a_peer_heard_behind_others_when_its_time_is_up_is_not_l
             ASSERT_NO_FATAL_FAILURE(client_of(peer));
         }
         pc->game->m_log.clear();
-        // Three datagrams that are taken, one a tick, then the peer's.
-        for (int i = 0; i < 3; ++i)
-            other.send(row.server ? keep_alive("other " + std::to_string(i)) : announce(("Other " + std::to_string(i)).c_str()));
+        // Three datagrams of the other's, then the peer's: set-up changes, taken one a tick, on
+        // the server; announcements, all taken at once, on the client.
+        bytes_t change = valid_packet(NP_CHANGE_PLAYER_INFO);
+        put(change, 12, other.address());
+        for (int i = 0; i < 3; ++i) {
+            put(change, 16, i);
+            other.send(row.server ? change : announce(("Other " + std::to_string(i)).c_str()));
+        }
         peer.send(row.from_peer);
-        const int taken = m().received_count(row.server ? NP_KEEP_ALIVE : NP_HOST_ANNOUNCE);
+        const int type = row.server ? NP_CHANGE_PLAYER_INFO : NP_HOST_ANNOUNCE;
+        const int taken = m().received_count(type);
         pc->tick(pc->time + 10.5f);
         EXPECT_EQ(pc->game->log(), row.log);
-        // The datagrams still come one a tick, in the order they came (a client that left its
-        // session reads nothing more).
-        EXPECT_EQ(m().received_count(row.server ? NP_KEEP_ALIVE : NP_HOST_ANNOUNCE) - taken, 1);
+        // The datagrams still come in the order they came (a client that left its session reads
+        // nothing more).
+        EXPECT_EQ(m().received_count(type) - taken, row.server ? 1 : 3);
         pc->ticks(2, 0.01f);
-        EXPECT_EQ(m().received_count(row.server ? NP_KEEP_ALIVE : NP_HOST_ANNOUNCE) - taken,
-                  m().status() == NET_STATUS_NONE ? 1 : 3);
+        EXPECT_EQ(m().received_count(type) - taken, 3);
         drain(3);
         EXPECT_EQ(pc->game->log(), row.log);
         if (row.server)
             EXPECT_EQ(m().client_count(), *row.log ? 1 : 2);
         else
             EXPECT_EQ(m().status(), *row.log ? NET_STATUS_NONE : NET_STATUS_CLIENT);
-        // The next row on a fresh session, the hosts aged out.
-        m().set_net_status(NET_STATUS_NONE, "");
-        pc->tick(pc->time + 30.0f);
+        end_session();
+    }
+}
+
+// A PC at one frame a second takes each packet of the game in the first tick after it came (one
+// a tick, as ever), in a set-up as in a round, as client and as server: what says nothing of the
+// game and comes several times a second (announcements, its own among them, keep-alives, those
+// that separate two packets of one type included, a client's report of its loaded location) is
+// taken beside it, never in its place, so that no queue grows behind it.
+TEST_F(net_manager_test, a_pc_at_one_tick_a_second_takes_each_packet_of_the_game_at_the_next_tick)
+{
+    bytes_t seat = valid_packet(NP_PLAYER_INFO_UPDATED);
+    put(seat, 8, 3);
+    const auto confirmed = [](int target, int voter) {
+        bytes_t b = vote(target, voter);
+        put(b, 4, (int32_t)NP_VOTE_CONFIRMED);
+        return b;
+    };
+    const auto with_copies = [](peer_s &from, const bytes_t &packet) {
+        for (int n = 0; n <= NET_PACKET_COPIES; ++n)
+            from.send(packet);
+    };
+    struct row_s
+    {
+        const char *what;
+        bool server;
+        // What the peer (127.0.0.2) and another PC (127.0.0.3) send every half second, and the
+        // packets of the game the peer sends every fifth second (how many).
+        std::function<void(peer_s &peer, peer_s &other)> chatter;
+        std::function<int(peer_s &peer, int fifth)> game;
+    };
+    const std::vector<row_s> rows = {
+        {"client in its set-up", false,
+         [](peer_s &server, peer_s &other) {
+             server.send(announce("Studio"));
+             server.send(keep_alive("server"));
+             other.send(announce("Other"));
+         },
+         [&](peer_s &server, int fifth) {
+             server.send(fifth < 6 ? seat : round_start(1));
+             return 1;
+         }},
+        {"client in a vote", false, [](peer_s &server, peer_s &) { server.send(keep_alive("server")); },
+         [&](peer_s &server, int fifth) {
+             // Two votes confirmed at once: a keep-alive with copies separates them.
+             with_copies(server, confirmed(fifth, 0));
+             with_copies(server, keep_alive("server"));
+             with_copies(server, confirmed(fifth, 1));
+             return 2;
+         }},
+        {"server in its set-up", true,
+         [](peer_s &client, peer_s &other) {
+             client.send(keep_alive("client"));
+             other.send(announce("Other"));
+         },
+         [&](peer_s &client, int) {
+             client.send(valid_packet(NP_LOCATION_LOADED));
+             client.send(ready_switch());
+             return 1;
+         }},
+    };
+    const auto game_packets = [&] {
+        int n = 0;
+        for (int type : {NP_CHANGE_PLAYER_INFO, NP_PLAYER_INFO_UPDATED, NP_ROUND_STARTED, NP_VOTE_CONFIRMED})
+            n += m().received_count(type);
+        return n;
+    };
+    for (const row_s &row : rows) {
+        SCOPED_TRACE(row.what);
+        peer_s peer(2), other(3);
+        // A server's own announcements come back to it, as on a network.
+        ASSERT_NO_FATAL_FAILURE(session_with(peer, row.server));
+        const int before = game_packets();
+        int sent = 0, due = 0;
+        std::string behind;
+        for (int second = 1; second <= 30; ++second) {
+            for (int half = 0; half < 2; ++half)
+                row.chatter(peer, other);
+            if (second % 5 == 0)
+                sent += row.game(peer, second / 5);
+            pc->tick(pc->time + 1.0f);
+            due = std::min(sent, due + 1);
+            const int taken = game_packets() - before;
+            if (taken != due)
+                behind += " " + std::to_string(second) + " s: " + std::to_string(taken) + " of " + std::to_string(due);
+        }
+        EXPECT_EQ(behind, "") << "packets of the game taken, of those due";
+        EXPECT_EQ(m().status(), row.server ? NET_STATUS_SERVER : NET_STATUS_CLIENT);
+        EXPECT_EQ(m().client_count(), row.server ? 1 : 0);
+        end_session();
     }
 }
