@@ -176,6 +176,10 @@ int net_manager::handle_message(const msg_c *message, abstract_c *)
         send_next_ping();
         return 1;
     }
+    if (*message == MSG_VAR(loading_progress)) {
+        keep_heard();
+        return 0;
+    }
     if (*message == MSG_VAR(enum_hosts)) {
         *(int32_t *)msg_arg(0)->get_ptr() = m_host_count;
         char *names = (char *)msg_arg(1)->get_ptr();
@@ -204,6 +208,12 @@ int net_manager::handle_message(const msg_c *message, abstract_c *)
 
 void net_manager::send_next_ping()
 {
+    send_pings();
+    new net_clock_ext_c(this, NET_PING_PERIOD);
+}
+
+void net_manager::send_pings()
+{
     if (m_status == NET_STATUS_SERVER && !m_announce_stop)
         announce();
     const np_keep_alive alive = keep_alive();
@@ -211,7 +221,20 @@ void net_manager::send_next_ping()
         send_session_message(&alive);
     else if (m_status == NET_STATUS_CLIENT)
         send_net_message(&alive);
-    new net_clock_ext_c(this, NET_PING_PERIOD);
+    m_pinged_at = real_seconds();
+}
+
+// A location or a screen is built within one tick, which on a slow machine takes many seconds:
+// the peers hear this PC meanwhile as between ticks, or they would take it for a lost one, and
+// what they send waits in the socket's own queue rather than overflow the system's (a round
+// start lost so would end this PC's game).
+void net_manager::keep_heard()
+{
+    if (!m_socket)
+        return;
+    m_socket->look_ahead(NET_MAX_DATAGRAM, NET_LOOK_AHEAD_DATAGRAMS);
+    if (real_seconds() - m_pinged_at >= NET_PING_PERIOD)
+        send_pings();
 }
 
 void net_manager::announce()

@@ -12,7 +12,12 @@
 // net_set_announce_address when given, else 255.255.255.255 and the broadcast address of every
 // IPv4 interface that is up and broadcast-capable (a network without a default route refuses
 // 255.255.255.255); a failed send is logged once per address. Then a type 2 with the host name
-// goes to the clients (server) or to the server (client).
+// goes to the clients (server) or to the server (client). While a location or a screen loads
+// (loading_progress from the script runner, within one tick that may last many seconds on a
+// slow machine), the pings go on by real time: at least NET_PING_PERIOD after the last, at the
+// next loading_progress; and what waits in the system for the socket moves to the socket's own
+// queue (winsocket_c::look_ahead, at most NET_LOOK_AHEAD_DATAGRAMS), so that a long load neither
+// leaves this PC unheard nor overflows the system's queue.
 //
 // Sending: every packet to a session peer goes through the manager's delivery (net_delivery.h):
 // with copies where the game relies on it, after a separating keep-alive where a repeat filter
@@ -249,6 +254,11 @@ private:
     void send_with_copies(const void *packet, net_host_entry &to);
     np_keep_alive keep_alive() const;
     void send_next_ping();
+    // The announcement (a server's, until stopped) and the keep-alive of a ping.
+    void send_pings();
+    // loading_progress: the pings that are due by real time, and what waits moved to the socket's
+    // own queue.
+    void keep_heard();
 
     int32_t m_last_type;
     uint32_t m_own_address;
@@ -279,6 +289,8 @@ private:
     // silence counts in real time: a program stalled by a loaded machine has lost nobody).
     double m_now;
     double m_real_now = 0.0;
+    // The real time of the last pings.
+    double m_pinged_at = 0.0;
     bool m_announce_given;
     std::vector<uint32_t> m_announce_failed;
     std::vector<refusal_s> m_refusals;
