@@ -228,6 +228,8 @@ protected:
     // seat is in the game. `all_voted` false while a seat in the game has no target.
     int leaving_slot_by_votes(bool &all_voted) const;
     void create_vote_manager();
+    // The slot of this PC's voter whose chooser is live; -1 when none is.
+    int choosing_voter() const;
     // Server: the vote's start (the scene command "start_vote") to every PC. Every PC takes the
     // start of a vote it has already opened in this round as a copy: generate_bot_votes is
     // claimed (1) and changes nothing, so the scene command goes no further (no vote screen

@@ -57,6 +57,14 @@ int game_disp::leaving_slot_by_votes(bool &all_voted) const
     return leaving;
 }
 
+int game_disp::choosing_voter() const
+{
+    for (abstract_c *c = first_child(); c; c = c->next_sibling())
+        if (auto *chooser = dynamic_cast<vote_target_chooser_c *>(c); chooser && chooser->alive())
+            return chooser->voter_slot();
+    return -1;
+}
+
 void game_disp::create_vote_manager()
 {
     // Every PC goes on after every confirmed vote, its own players' and the others'. The next
@@ -199,6 +207,14 @@ int game_disp::handle_vote_message(const msg_c *message)
         // voter's chooser away from him.
         if (slot_valid(vote.voter) && seat(vote.voter).m_vote_target == vote.target)
             return 1;
+        // Another voter's vote leaves this PC's voter who is choosing his card, his pick and his
+        // camera: hidden and given afresh, they took from him a click made in that moment (on a
+        // slow frame the card goes between the press and the release) and sent him through the
+        // camera's move to his podium again.
+        if (slot_valid(vote.voter) && choosing_voter() >= 0 && choosing_voter() != vote.voter) {
+            seat(vote.voter).m_vote_target = vote.target;
+            return 1;
+        }
         root()->message(MSG_VAR(reset_voter_info), 0, this, MSG_ARGS_END);
         root()->message(MSG_VAR(hide_vote_screen), 0, this, MSG_ARGS_END);
         // The receive loop passes only slots 0..7; the check stays for any other sender.

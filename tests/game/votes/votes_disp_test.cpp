@@ -169,9 +169,21 @@ TEST_F(votes_disp_test, other_pcs_votes_never_give_a_voter_a_second_chooser_nor_
     };
     send("create_vote_manager", -1);
     EXPECT_EQ(std::vector<int>{1}, voters());
-    // The third PC's vote, above slot 1, while slot 1 is still choosing.
+    vote_target_chooser_c *choosing = choosers()[0];
+    for (abstract_c *c = choosing->first_child(); c; c = c->next_sibling())
+        c->message(MSG_VAR(send_message), 0, nullptr, MSG_ARGS_END);
+    const int32_t pick = choosing->picked();
+    listener->take();
+    // The third PC's vote, above slot 1, while slot 1 is choosing: he keeps his card, his pick
+    // and his chooser, and his "Против!" in that moment is his vote.
     confirm(2, 5);
-    EXPECT_EQ(std::vector<int>{1}, voters());
+    EXPECT_EQ(5, int(disp->seat(2).m_vote_target));
+    EXPECT_EQ(std::vector<vote_target_chooser_c *>{choosing}, choosers());
+    EXPECT_EQ("", listener->take());
+    EXPECT_EQ(pick, choosing->picked());
+    send("on_vote_against");
+    for (vote_target_chooser_c *c : choosers())
+        EXPECT_NE(c, choosing) << "slot 1's chooser is gone with his vote";
     confirm(1, 5);
     EXPECT_EQ(std::vector<int>{4}, voters());
     confirm(0, 5);
