@@ -9,6 +9,16 @@ void send_answer_packet(abstract_c *sender, int32_t item)
 {
     int32_t address = 0;
     abstract_c::root()->message(MSG_VAR(get_short_address), 0, sender, MSG_ARG((void *)&address), MSG_ARGS_END);
+    // The answers of every human's question show on every PC, and a slow frame may take a click
+    // after the verdict. Such an answer the server drops; but a client keeps what it sent to send
+    // it again if the server says nothing for long, which it does while it waits for this PC's
+    // human on a step lost with all its copies: the click he made on another's question would
+    // then be taken for his answer to a question he never saw.
+    uint8_t acts = 1;
+    abstract_c::root()->message(MSG_VAR(is_he_active_player), 0, sender, MSG_ARG((void *)&address),
+                                MSG_ARG((void *)&acts), MSG_ARGS_END);
+    if (!acts)
+        return;
     np_answer packet;
     std::memset(&packet, 0, sizeof packet);
     packet.header = {sizeof packet, NP_ANSWER};

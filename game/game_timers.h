@@ -35,7 +35,9 @@
 
 // The answer packet (type 12: `item`, this PC's short address from the root's
 // get_short_address, 0 when nobody answers, asked by `sender`) handed to send_net_message. An
-// answer, a topic choice and a chosen opponent all go this way.
+// answer, a topic choice and a chosen opponent all go this way, unless the game, asked
+// is_he_active_player for that address, says that no player of this PC acts: then nothing goes
+// (without a game to ask, it goes).
 void send_answer_packet(abstract_c *sender, int32_t item);
 
 // The end of a game, type 8: code 7 and the winner's model number when its final decided it,

@@ -442,6 +442,49 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has
     }
 }
 
+// The answers of every human's question show on every PC. A click on them while no player of
+// this PC acts sends nothing: the server would drop it, and kept for the answer-again it went
+// again while the server waited for this PC's human on a step lost with all its copies, and was
+// taken for his answer to a question he never saw (his PC then left at the verdict).
+TEST_F(client_flow_test, a_click_on_the_answers_while_no_player_of_this_pc_acts_sends_nothing)
+{
+    seat_servers_human();
+    const struct
+    {
+        const char *what;
+        std::function<void()> put;
+        bool sent;
+    } rows[] = {
+        {"the server's human's question",
+         [&] {
+             ASSERT_GE(disp->model_nmb_of_slot(2), 0);
+             send_question(disp->model_nmb_of_slot(2), false, 4, true);
+         },
+         false},
+        {"this PC's human's question after its verdict",
+         [&] {
+             send_question(0, false, 4, true);
+             send_answered(1, false, 0);
+         },
+         false},
+        {"this PC's human's question", [&] { send_question(0, false, 4, true); }, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(next_round_told());
+        row.put();
+        server->received();
+        pc_stand_c::send_answer(2);
+        run(0.5);
+        EXPECT_EQ(sent(NP_ANSWER).size(), row.sent ? 1u : 0u);
+        if (row.sent)
+            continue;
+        // Nor later: the server says nothing but its keep-alives.
+        serve(NET_REQUEST_AGAIN + 1.0);
+        EXPECT_EQ(sent(NP_ANSWER).size(), 0u);
+    }
+}
+
 // A verdict heard twice (a copy that a keep-alive let through the repeat filter) scores nothing
 // and plays nothing the second time.
 TEST_F(client_flow_test, a_verdict_heard_twice_changes_nothing_the_second_time)

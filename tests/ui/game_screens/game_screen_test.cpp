@@ -398,10 +398,13 @@ TEST_F(game_screen_test, a_click_on_an_answer_is_judged_once_by_this_pcs_receive
     ASSERT_NE(open(), nullptr);
     const int32_t own = int32_t(get_net_manager()->short_address());
     put_question("Q_A_B_C_D", 4);
+    // Asked as the click goes (a PC sends no answer while none of its players acts) and as the
+    // receive loop takes it.
+    const std::string active = "active? " + std::to_string(own);
     click_answer(2);
-    EXPECT_EQ(game->judged, (lines{"active? " + std::to_string(own), "right? 2"}));
+    EXPECT_EQ(game->judged, (lines{active, active, "right? 2"}));
     click_answer(1);
-    EXPECT_EQ(game->judged.size(), 2u) << "the menu reports one click per question";
+    EXPECT_EQ(game->judged.size(), 3u) << "the menu reports one click per question";
 
     // Another menu's click sends nothing; a computer player's question has nothing to click.
     game->judged.clear();
@@ -411,12 +414,12 @@ TEST_F(game_screen_test, a_click_on_an_answer_is_judged_once_by_this_pcs_receive
     click_answer(0);
     EXPECT_TRUE(game->judged.empty());
 
-    // The server refuses a click from a PC whose player does not answer.
+    // A click while no player of this PC answers goes nowhere.
     game->active = false;
     send("remove_question_n_answers");
     put_question("Q_A_B_C_D", 4);
     click_answer(3);
-    EXPECT_EQ(game->judged, lines{"active? " + std::to_string(own)});
+    EXPECT_EQ(game->judged, lines{active});
 }
 
 // A PC slower than the server plays the reaction to the step before late: after the next
@@ -436,7 +439,8 @@ TEST_F(game_screen_test, a_question_shown_after_a_late_reaction_still_takes_its_
     EXPECT_EQ(flash("wrong_flash"), 0);
     EXPECT_TRUE(hilited().empty());
     click_answer(2);
-    EXPECT_EQ(game->judged, (lines{"active? " + std::to_string(own), "right? 2"}));
+    const std::string active = "active? " + std::to_string(own);
+    EXPECT_EQ(game->judged, (lines{active, active, "right? 2"}));
 }
 
 TEST_F(game_screen_test, the_round_clock_counts_down_in_whole_seconds_and_stops_at_zero)
