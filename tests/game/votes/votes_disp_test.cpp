@@ -175,7 +175,7 @@ TEST_F(votes_disp_test, other_pcs_votes_never_give_a_voter_a_second_chooser_nor_
     const int32_t pick = choosing->picked();
     listener->take();
     // The third PC's vote, above slot 1, while slot 1 is choosing: he keeps his card, his pick
-    // and his chooser, and his "Против!" in that moment is his vote.
+    // and his chooser, and his vote button pressed in that moment is his vote.
     confirm(2, 5);
     EXPECT_EQ(5, int(disp->seat(2).m_vote_target));
     EXPECT_EQ(std::vector<vote_target_chooser_c *>{choosing}, choosers());
