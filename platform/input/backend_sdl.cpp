@@ -50,7 +50,7 @@ int SDLCALL watch_input(void *, SDL_Event *ev)
         rel_y += ev->motion.yrel;
     } else if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button >= 1 &&
                ev->button.button <= 32 && changes.size() < MOST_CHANGES_KEPT) {
-        changes.push_back({ev->button.windowID, SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
+        changes.push_back({ev->button.windowID, (Uint32)SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
                            ev->button.x, ev->button.y, rel_x, rel_y});
         rel_x = rel_y = 0;
     } else if (ev->type == SDL_KEYDOWN && ev->key.keysym.scancode >= 0 &&
