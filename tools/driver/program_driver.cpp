@@ -353,6 +353,30 @@ int driver_c::exit_status()
     return !running() && m_pid > 0 && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }
 
+double driver_c::cpu_seconds()
+{
+    if (!running())
+        return -1;
+    // /proc/<pid>/stat: "pid (name) state ..." with utime and stime the 12th and 13th fields after
+    // the name, which may itself hold spaces and parentheses.
+    const std::string stat = read_file("/proc/" + std::to_string(m_pid) + "/stat");
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int k = 1; k <= 13 && fields >> field; ++k) {
+        if (k == 12)
+            utime = std::stoull(field);
+        else if (k == 13)
+            stime = std::stoull(field);
+    }
+    if (!fields)
+        return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 std::string driver_c::log() const { return read_file(fs::path(m_directory) / "console.log"); }
 
 std::string driver_c::location() const

@@ -107,6 +107,9 @@ public:
     // Until the program ends (true) or the time runs out.
     bool wait_exit(double seconds);
     void kill();
+    // The processor time (user and system, all its threads) the program has used so far, in
+    // seconds; -1 when it cannot be told (not started, ended and reaped).
+    double cpu_seconds();
 
     Display *display() const { return m_display; }
     Window window() const { return m_window; }

@@ -1,5 +1,6 @@
 #include "tools/driver/scripted_game.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,16 @@ std::string read_file(const fs::path &p)
 }
 
 void write_file(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
+
+// ", the program having worked 4.2 s of them," for a failure's text; "" when not known.
+std::string worked_text(double worked)
+{
+    if (worked < 0)
+        return "";
+    char text[64];
+    std::snprintf(text, sizeof text, ", the program having worked %.1f s of them,", worked);
+    return text;
+}
 
 } // namespace
 
@@ -124,11 +135,26 @@ std::string click_once_until_log(driver_c &program, const box &b, const std::str
         return what + " was not shown within " + std::to_string((int)seconds) + " s (the program in '" +
                program.location() + "')";
     const size_t mark = program.log().size();
+    const double work_at = program.cpu_seconds();
+    const auto at = click_watch_c::clock_type::now();
     click_aside(program, b);
-    if (program.wait_log(text, CLICK_TAKEN_WITHIN, mark) != std::string::npos)
-        return "";
-    return "clicked " + what + " once; " + std::to_string((int)CLICK_TAKEN_WITHIN) + " s later console.log had no \"" +
-           text + "\" (the program in '" + program.location() + "'" + (program.running() ? "" : ", ended") + ")";
+    double waited = 0, worked = -1;
+    do {
+        if (program.wait_log(text, 1.0, mark) != std::string::npos)
+            return "";
+        waited = std::chrono::duration<double>(click_watch_c::clock_type::now() - at).count();
+        const double work_now = program.cpu_seconds();
+        worked = work_at >= 0 && work_now >= 0 ? work_now - work_at : -1;
+    } while (program.running() && !click_had_its_time(waited, CLICK_TAKEN_WITHIN, worked));
+    return "clicked " + what + " once; " + std::to_string((int)waited) + " s later" + worked_text(worked) +
+           " console.log had no \"" + text + "\" (the program in '" + program.location() + "'" +
+           (program.running() ? "" : ", ended") + ")";
+}
+
+bool click_had_its_time(double waited, double limit, double worked)
+{
+    constexpr double WORK_SHARE = 0.1, HANG_FACTOR = 10.0;
+    return waited >= limit && (worked < 0 || worked >= WORK_SHARE * limit || waited >= HANG_FACTOR * limit);
 }
 
 void click_watch_c::clicked(std::string what, sign taken)
@@ -136,6 +162,7 @@ void click_watch_c::clicked(std::string what, sign taken)
     m_what = std::move(what);
     m_taken = std::move(taken);
     m_at = clock_type::now();
+    m_work_at = m_work ? m_work() : -1;
     m_waiting = true;
     m_failure.clear();
 }
@@ -149,10 +176,12 @@ bool click_watch_c::look(const shot &s, const std::string &seen)
         return true;
     }
     const double waited = std::chrono::duration<double>(clock_type::now() - m_at).count();
-    if (waited < m_limit)
+    const double work_now = m_work && m_work_at >= 0 ? m_work() : -1;
+    const double worked = work_now >= 0 ? work_now - m_work_at : -1;
+    if (!click_had_its_time(waited, m_limit, worked))
         return true;
-    m_failure = "clicked " + m_what + " once; " + std::to_string((int)waited) +
-                " s later no sign of it taken, the window showing: " + seen;
+    m_failure = "clicked " + m_what + " once; " + std::to_string((int)waited) + " s later" + worked_text(worked) +
+                " no sign of it taken, the window showing: " + seen;
     return false;
 }
 

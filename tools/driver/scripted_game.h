@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace program_driver {
@@ -60,26 +61,38 @@ void click_aside(driver_c &program, const box &b);
 // frame of a loaded machine takes seconds, and a test clock's seconds are fewer.
 constexpr double CLICK_TAKEN_WITHIN = 30.0;
 
+// Whether a click waited for `waited` real seconds had its time by a limit of `limit`: the
+// program must also have worked a tenth of the limit (`worked`, its processor seconds since the
+// click), as a starved machine (a loaded two-core runner) may give it no frame at all for half a
+// minute of real time. One that works nothing (hung) is judged at ten times the limit; a
+// `worked` below 0 (not known) judges by real time alone.
+bool click_had_its_time(double waited, double limit, double worked);
+
 // A button's label as the program draws it: text pixels (is_text) over its box.
 bool label_shown(const shot &s, const box &b);
 
 // A click on a button that leads on (as click_aside) once the program shows the button's label
 // (it waits up to `seconds` for it), and console.log then holding `text` after what it held before
-// the click, within CLICK_TAKEN_WITHIN. "" when the text came; else what was clicked and what was
+// the click, within CLICK_TAKEN_WITHIN (click_had_its_time). "" when the text came; else what was clicked and what was
 // seen instead. It never clicks twice: a second click would hide one the program lost.
 std::string click_once_until_log(driver_c &program, const box &b, const std::string &what, const std::string &text,
                                  double seconds = 60.0);
 
 // A click whose sign is to be seen in the program's pictures: `clicked` names it and gives the
 // sign (the answer chosen turns the menu's active colour, a chooser's card closes...); look()
-// then checks each new picture. A click not seen taken within `limit` real seconds is lost:
-// failure() says what was clicked and what the last look saw. Nothing is clicked again.
+// then checks each new picture. A click not seen taken within `limit` real seconds is lost, or,
+// given `work` (the program's processor seconds so far, driver_c::cpu_seconds), once it also had
+// its time (click_had_its_time): failure() says what was clicked and what the last look saw.
+// Nothing is clicked again.
 class click_watch_c
 {
 public:
     using clock_type = std::chrono::steady_clock;
     using sign = std::function<bool(const shot &)>;
-    explicit click_watch_c(double limit = CLICK_TAKEN_WITHIN) : m_limit(limit) {}
+    explicit click_watch_c(double limit = CLICK_TAKEN_WITHIN, std::function<double()> work = {})
+        : m_limit(limit), m_work(std::move(work))
+    {
+    }
     void clicked(std::string what, sign taken);
     // false once the click waited for is lost; `seen` tells what the picture shows, for failure().
     bool look(const shot &s, const std::string &seen);
@@ -96,6 +109,8 @@ private:
     std::string m_what, m_failure;
     sign m_taken;
     clock_type::time_point m_at;
+    std::function<double()> m_work;
+    double m_work_at = -1;
 };
 
 // Whether the menu item shows text in the menu's active colour (the answer or topic the game

@@ -33,7 +33,8 @@ card_watch_c card_of(const std::string &scripts, const char *screen)
 
 scripted_player_c::scripted_player_c(driver_c &program, std::string scripts)
     : m_program(program), m_scripts(std::move(scripts)), m_field_gap{40, 660, 940, 6},
-      m_selector(card_of(m_scripts, "screen_game.isc")), m_vote(card_of(m_scripts, "screen_vote.isc"))
+      m_selector(card_of(m_scripts, "screen_game.isc")), m_vote(card_of(m_scripts, "screen_vote.isc")),
+      m_watch(CLICK_TAKEN_WITHIN, [&program] { return program.cpu_seconds(); })
 {
     for (int i = 1; i <= 6; ++i)
         control_attribute_box(m_scripts + "/screen_game.isc", "answer_menu", "item_rect_" + std::to_string(i),

@@ -14,13 +14,14 @@
 // Each is clicked once, the pointer leaving at once, as a hand does, for the right edge, where
 // it covers nothing the player reads. The player then waits to see the click taken before it
 // acts again: the answer or topic turns the menu's active colour (or the step has gone on), the
-// card closes. A click not seen taken within click_limit seconds is lost: failure() says what
-// was clicked and what the window showed, and the player acts no more. A LAN game may lose the
-// datagram that carries a client's click to its server, so that the window never shows it
-// taken: with lost_click_fails false such a click is counted in lost_clicks and the player goes
-// on, still without clicking it again. Unless the PC sent nothing after it (`sent`, when given,
-// counts what a click makes the PC send): then the program lost the click, not the network, and
-// it is a failure all the same.
+// card closes. A click not seen taken within click_limit seconds, in which the program also had
+// its time to take it (click_had_its_time), is lost: failure() says what was clicked and what
+// the window showed, and the player acts no more. A LAN game may lose the datagram that carries
+// a client's click to its server, so that the window never shows it taken: with
+// lost_click_fails false such a click is counted in lost_clicks and the player goes on, still
+// without clicking it again. Unless the PC sent nothing after it (`sent`, when given, counts
+// what a click makes the PC send): then the program lost the click, not the network, and it is
+// a failure all the same.
 #pragma once
 
 #include "tools/driver/scripted_game.h"

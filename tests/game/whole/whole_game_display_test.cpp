@@ -297,7 +297,7 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
         auto last_picture = clock_type::now();
         program_driver::card_watch_c selector(selector_cells, EDIT_CELLS), vote(vote_cells, EDIT_CELLS);
         // The last click, until the program is seen to take it; nothing else is done meanwhile.
-        program_driver::click_watch_c taken;
+        program_driver::click_watch_c taken(program_driver::CLICK_TAKEN_WITHIN, [&] { return game->cpu_seconds(); });
         const auto end = clock_type::now() + std::chrono::duration<double>(GAME_LIMIT);
         while (read_file(store / "History") == history_before &&
                game->log().find("Location 'player_3'", game_mark) == std::string::npos) {

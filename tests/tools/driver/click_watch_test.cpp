@@ -59,6 +59,36 @@ TEST(click_watch, an_answer_is_taken_when_it_turns_the_active_colour_and_lost_wh
     EXPECT_NE(lost.failure().find("items 4 stable"), std::string::npos) << "what the window showed";
 }
 
+// A loaded two-core runner may give a program no frame for half a minute: a click is lost only
+// once the program also worked a tenth of the limit, or after ten limits of working nothing.
+TEST(click_watch, a_click_is_lost_only_once_the_program_had_its_time_to_take_it)
+{
+    struct row
+    {
+        const char *what;
+        double waited, worked;
+        bool lost;
+    } rows[] = {
+        {"within the limit, however much it worked", 29.9, 20.0, false},
+        {"the limit, the program working all along", 30.0, 25.0, true},
+        {"the limit, the program starved", 48.0, 0.5, false},
+        {"the limit, just a tenth of it worked", 48.0, 3.0, true},
+        {"ten limits of a program that works nothing", 300.0, 0.0, true},
+        {"nearly ten limits of a program that works nothing", 299.0, 0.0, false},
+        {"the work not known: real time alone", 30.0, -1.0, true},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(program_driver::click_had_its_time(r.waited, 30.0, r.worked), r.lost) << r.what;
+
+    // A watch given the program's work counts it from the click.
+    double work = 100.0;
+    program_driver::click_watch_c lost(0.0, [&work] { return work; });
+    lost.clicked("\"vote_against\" on its card in studio2", [](const shot &) { return false; });
+    work = 100.5;
+    EXPECT_FALSE(lost.look(picture(), "items 0 stable"));
+    EXPECT_NE(lost.failure().find("the program having worked 0.5 s of them"), std::string::npos) << lost.failure();
+}
+
 TEST(click_watch, a_card_is_due_once_when_it_appears_and_its_button_taken_when_it_closes)
 {
     const std::vector<box> cells = {{700, 200, 40, 5}, {700, 240, 40, 5}};
