@@ -26,6 +26,9 @@ std::string read_file(const fs::path &p)
 
 void write_file(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
 
+// The program's processor seconds between two readings of them, -1 when either is not known.
+double worked_since(double work_at, double work_now) { return work_at >= 0 && work_now >= 0 ? work_now - work_at : -1; }
+
 // ", the program having worked 4.2 s of them," for a failure's text; "" when not known.
 std::string worked_text(double worked)
 {
@@ -143,8 +146,7 @@ std::string click_once_until_log(driver_c &program, const box &b, const std::str
         if (program.wait_log(text, 1.0, mark) != std::string::npos)
             return "";
         waited = std::chrono::duration<double>(click_watch_c::clock_type::now() - at).count();
-        const double work_now = program.cpu_seconds();
-        worked = work_at >= 0 && work_now >= 0 ? work_now - work_at : -1;
+        worked = worked_since(work_at, program.cpu_seconds());
     } while (program.running() && !click_had_its_time(waited, CLICK_TAKEN_WITHIN, worked));
     return "clicked " + what + " once; " + std::to_string((int)waited) + " s later" + worked_text(worked) +
            " console.log had no \"" + text + "\" (the program in '" + program.location() + "'" +
@@ -176,8 +178,7 @@ bool click_watch_c::look(const shot &s, const std::string &seen)
         return true;
     }
     const double waited = std::chrono::duration<double>(clock_type::now() - m_at).count();
-    const double work_now = m_work && m_work_at >= 0 ? m_work() : -1;
-    const double worked = work_now >= 0 ? work_now - m_work_at : -1;
+    const double worked = m_work ? worked_since(m_work_at, m_work()) : -1;
     if (!click_had_its_time(waited, m_limit, worked))
         return true;
     m_failure = "clicked " + m_what + " once; " + std::to_string((int)waited) + " s later" + worked_text(worked) +
