@@ -314,6 +314,10 @@ int game_disp::handle_seat_message(const msg_c *message)
         out<uint8_t>(1) = awaited && slot_valid(active) && seat(active).m_owner_address == out<int32_t>(0) ? 1 : 0;
         return 1;
     }
+    if (*message == MSG_VAR(get_vote_state)) {
+        out<int32_t>(0) = vote_state();
+        return 1;
+    }
     if (*message == MSG_VAR(waits_for_humans_of)) {
         out<uint8_t>(1) = waits_for_humans_of(out<int32_t>(0)) ? 1 : 0;
         return 1;

@@ -208,14 +208,15 @@ protected:
 
     // ---- votes and a player leaving the game (game_disp_votes.cpp) ----
     // generate_bot_votes (the vote opens, the computer players' targets; 0; a copy: see
-    // send_vote_start), create_vote_manager
+    // send_vote_start; on a client one that is not due, a start come late into the next round's
+    // steps, is claimed and opens nothing), create_vote_manager
     // (this PC's first human in the game who has not voted, and whose vote this PC has not sent
     // in this vote, gets the one vote target chooser; 1; the INT slot of the vote just
     // confirmed is not needed for that), send_vote_message (INT voter slot, INT target model
     // number: the vote to the server; 1),
     // vote_target_selected (INT model number: the vote screen's card of that player; 0),
-    // vote_confirmed (PTR vote packet from the server; 1; the vote the seat already holds
-    // changes nothing), check_all_voted (PTR u8 all voted, PTR int32 leaving slot; 1),
+    // vote_confirmed (PTR vote packet from the server; 1; the vote the seat already holds, and
+    // any vote while no vote is open here, change nothing), check_all_voted (PTR u8 all voted, PTR int32 leaving slot; 1),
     // mark_excluded_player (INT slot: the announcement; 1).
     // 0 for every other message.
     // A vote is open on a PC from its computer players' votes (generate_bot_votes) until a
@@ -305,6 +306,13 @@ protected:
     // A player has left in the current round: the round is over and only the next one's start
     // may follow.
     bool round_over() const;
+    // Where this round's vote stands here (get_vote_state): NET_VOTE_OPEN from its opening until a
+    // leaving player, the next round or the game's end; on a client, NET_VOTE_DUE before that once
+    // a round that ends by a vote has had all its steps, the last with its verdict, and nobody has
+    // left it: only then may a confirmation open it (its start lost). NET_VOTE_NONE otherwise.
+    int vote_state() const;
+    // A round that ends by a vote has had all its steps put (the last one's verdict aside).
+    bool vote_steps_put() const;
     // Client: it has missed something it cannot recover (every copy of a step, a verdict, a
     // player's leaving or a round start lost), so its accounts or seats part from the server's.
     // It tells by what comes next: a step, a vote or a round start while the step before has no

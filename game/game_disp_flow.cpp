@@ -492,6 +492,21 @@ bool game_disp::round_over() const
     return false;
 }
 
+bool game_disp::vote_steps_put() const
+{
+    const int round = m_session.m_round;
+    return valid_round(round) && vote_round(round) && m_step >= ROUND_PLAN[round].end_step;
+}
+
+int game_disp::vote_state() const
+{
+    if (m_vote_open)
+        return NET_VOTE_OPEN;
+    if (on_client() && m_game_on && !m_vote_started && vote_steps_put() && !m_step_open && !round_over())
+        return NET_VOTE_DUE;
+    return NET_VOTE_NONE;
+}
+
 void game_disp::fall_behind(const char *why)
 {
     if (m_behind)

@@ -159,6 +159,10 @@ int game_disp::handle_vote_message(const msg_c *message)
             fall_behind(m_step_open ? "a vote while a step had no verdict" : "a vote of a round this PC does not play");
             return 1;
         }
+        // A start that comes late, into the next round's steps, is not this round's vote: it
+        // opens nothing (claimed, so that no vote screen loads).
+        if (on_client() && m_game_on && vote_state() != NET_VOTE_DUE)
+            return 1;
         m_vote_started = true;
         m_vote_open = 1;
         m_votes_sent = 0;
@@ -203,6 +207,15 @@ int game_disp::handle_vote_message(const msg_c *message)
     if (*message == MSG_VAR(vote_confirmed)) {
         np_vote_confirmed vote;
         std::memcpy(&vote, msg_arg(0)->get_ptr(), sizeof vote);
+        // A vote confirmed with no vote open (a late one, or one a server took outside its vote)
+        // would stand as that seat's vote of the next and give a voter a chooser mid-round. But
+        // one that follows a round's last step with no verdict tells a client that it lost that
+        // verdict and the vote's start.
+        if (!m_vote_open) {
+            if (on_client() && m_game_on && m_step_open && vote_steps_put())
+                fall_behind("a vote while a step had no verdict");
+            return 1;
+        }
         // A confirmation heard again (a copy whose original came too) would take the next
         // voter's chooser away from him.
         if (slot_valid(vote.voter) && seat(vote.voter).m_vote_target == vote.target)

@@ -169,30 +169,37 @@ void net_delivery_c::await_word(const void *packet)
     m_requests.push_back(r);
 }
 
-void net_delivery_c::word_heard(const char *buffer)
+bool net_delivery_c::word_heard(const char *buffer)
 {
     const int32_t type = type_of(buffer);
     // Announcements, keep-alives and seats say nothing of how the game goes on.
     if (type < NP_ROUND_STARTED || type > NP_VOTE_CONFIRMED)
-        return;
+        return false;
     if (is_prompt(buffer)) {
         // The step or vote's start put again: the server waits still, and has not had what was
         // sent of it.
         const int32_t length = length_of(buffer);
         if (length == m_prompt_heard_length && std::memcmp(buffer, m_prompt_heard, (size_t)length) == 0)
-            return;
+            return true;
         std::memcpy(m_prompt_heard, buffer, (size_t)length);
         m_prompt_heard_length = length;
     } else if (ends_prompt(buffer))
         m_prompt_heard_length = 0;
-    // Another player's vote confirmed says nothing of this PC's votes; anything else of the game
-    // answers them all or comes after them.
+    // A vote's start says nothing of this PC's votes, heard before or not: a vote is cast only in
+    // the vote it opens, which this PC may have opened with another voter's confirmation, its
+    // start lost; the start put again then comes as new. Another player's vote confirmed says
+    // nothing of them either. Anything else of the game answers them all or comes after them.
     const auto answered = [&](const request_s &r) {
-        return type != NP_VOTE_CONFIRMED || type_of(r.packet) != NP_VOTE ||
-               std::memcmp(r.packet + offsetof(np_vote, voter), buffer + offsetof(np_vote_confirmed, voter),
-                           sizeof(int32_t)) == 0;
+        if (type_of(r.packet) != NP_VOTE)
+            return true;
+        if (is_vote_start(buffer))
+            return false;
+        return type != NP_VOTE_CONFIRMED || std::memcmp(r.packet + offsetof(np_vote, voter),
+                                                        buffer + offsetof(np_vote_confirmed, voter),
+                                                        sizeof(int32_t)) == 0;
     };
     m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(), answered), m_requests.end());
+    return false;
 }
 
 // Its server waits for an answer or vote whose every copy was lost, and the game with it. One

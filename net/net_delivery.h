@@ -22,7 +22,10 @@
 // until the server says something. A later answer stands for the one before, a voter's later
 // vote for his last. A step or vote's start equal in bytes to the one heard last, with no round
 // start, game's end, leaving player or verdict heard since, is that packet put again (the
-// prompt-again, below): it says that the server still waits, nothing of what it had.
+// prompt-again, below): it says that the server still waits, nothing of what it had. A vote's
+// start is word of no vote, heard before or not: the vote it opens is the only one this PC's
+// votes can belong to, and a PC that lost the start opened that vote with another voter's
+// confirmation, so that the start put again comes to it as new.
 //
 // The prompt-again (a server's): the last step (type 9) or vote's start ("start_vote") sent to a
 // client is its prompt until a round start, a game's end, a player's leaving or a verdict goes
@@ -88,8 +91,10 @@ public:
 
     // Client: an answer or vote to the server waits for word of it; any other packet, nothing.
     void await_word(const void *packet);
-    // Client: what the server has said of the game settles the answer or vote waiting.
-    void word_heard(const char *buffer);
+    // Client: what the server has said of the game settles the answer or vote waiting. True
+    // for the step or vote's start heard last, put again (nothing since but what a prompt
+    // leaves standing): the server waits still, and this PC acts on it as nothing new.
+    bool word_heard(const char *buffer);
     // Client: the answers and votes unheard of for NET_REQUEST_AGAIN go to the server again.
     void request_again(const SOCKADDR_IN &server, net_peer_delivery &peer, double real_now);
     // A new session: its server owes this PC no word of the last one's.

@@ -24,9 +24,6 @@ constexpr int LAST_CHANGE_CODE = 11;
 constexpr int MAX_MENU_ITEMS = 6;
 constexpr double NEXT_ROUND_DELAY = 8.0;
 constexpr float MAX_ROUND_TIME = 3600.0f;
-// The game's answer state while its step waits for a human's answer, or for a computer player's.
-constexpr int32_t ANSWER_AWAITED = 0;
-constexpr int32_t ANSWER_PLAYED = 1;
 // The studio's camera operators that set the lens of a question's view.
 constexpr const char *CHOOSER_LENS = "chooser_lens";
 constexpr const char *STUDIO_LENS = "studio_lens";
@@ -84,9 +81,6 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
     };
     net_packet_header h;
     std::memcpy(&h, buffer, sizeof h);
-    // On a client, a step like the last one after any but the next step is a new one.
-    if (in(h.type, NP_ROUND_STARTED, NP_MARK_EXCLUDED_PLAYER) && h.type != NP_QUESTION)
-        m_last_step = np_question{};
     switch (h.type) {
     case NP_CHANGE_PLAYER_INFO: {
         auto p = packet_of<np_change_player_info>(buffer);
@@ -175,6 +169,10 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
         // A vote against nobody (the game sends slot 8 for that) would count past the seats.
         if (!seat(p.target) || !seat(p.voter))
             return dropped(h.type, "slot");
+        // A vote that comes after its vote ended (or before one opens) would stand as that
+        // seat's vote of the next, which a round start clears, and be confirmed to every PC.
+        if (vote_state() != NET_VOTE_OPEN)
+            return dropped(h.type, "a vote while no vote is open");
         np_vote_confirmed confirmed = np_vote_confirmed_new();
         confirmed.target = p.target;
         confirmed.voter = p.voter;
@@ -217,9 +215,10 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
         if (!seat(p.target) || !seat(p.voter))
             return dropped(h.type, "slot");
         // A client that lost every copy of the vote's start opens the vote with its first
-        // confirmation, so that its humans get their chooser and card; one that opened it takes
-        // this as nothing.
-        if (m_status == NET_STATUS_CLIENT)
+        // confirmation, so that its humans get their chooser and card, but only once its round
+        // has had every step: a vote confirmed mid-round came late. The game takes a
+        // confirmation outside its vote as nothing.
+        if (m_status == NET_STATUS_CLIENT && vote_state() == NET_VOTE_DUE)
             open_vote();
         send(MSG_VAR(vote_confirmed), (void *)buffer);
         return true;
@@ -249,12 +248,11 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     send(MSG_VAR(get_session_info), (void *)&session);
     if (seat_slot_of_model(session.m_players, p.model_nmb) < 0)
         return refuse(NP_QUESTION, "model number of no seat in the game", from);
-    // A copy of the step this PC shows already and has no verdict for is not shown again, nor
-    // counted (the repeat filter drops copies that follow at once; this holds for any other).
-    const bool awaited = session.m_answer_state == ANSWER_AWAITED || session.m_answer_state == ANSWER_PLAYED;
-    if (m_status == NET_STATUS_CLIENT && awaited && std::memcmp(buffer, &m_last_step, sizeof m_last_step) == 0)
+    // A copy of the step this PC shows already and has no verdict for, or that step put again,
+    // is not shown again, nor counted (the repeat filter drops copies that follow at once; this
+    // holds for any other).
+    if (m_status == NET_STATUS_CLIENT && !is_local(from) && m_prompt_again)
         return true;
-    std::memcpy(&m_last_step, buffer, sizeof m_last_step);
     char *menu = buffer + offsetof(np_question, menu);
     char *hint = buffer + offsetof(np_question, hint);
     const int m = p.model_nmb;
@@ -348,6 +346,13 @@ void net_manager::handle_scene_command(char *buffer)
         open_vote();
     else if (std::strcmp(command, "flash") == 0)
         send(MSG_VAR(activate), object, 1);
+}
+
+int32_t net_manager::vote_state()
+{
+    int32_t state = NET_VOTE_NONE;
+    abstract_c::root()->message(MSG_VAR(get_vote_state), 0, this, MSG_ARG((void *)&state), MSG_ARGS_END);
+    return state;
 }
 
 void net_manager::open_vote()

@@ -143,7 +143,6 @@ void net_manager::set_net_status(int status, const char *name)
     m_announce_stop = 0;
     m_joins_closed = false;
     // A step of another session is nobody's copy, and its server owes this PC no word.
-    m_last_step = np_question{};
     m_delivery.forget_requests();
     m_joining = false;
     if (session && !keep) {
@@ -445,8 +444,7 @@ bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
     if (!never_repeat && m_delivery.is_repeat(sender, buffer, size))
         return false;
     m_delivery.remember(sender, buffer, size);
-    if (m_status == NET_STATUS_CLIENT)
-        m_delivery.word_heard(buffer);
+    m_prompt_again = m_status == NET_STATUS_CLIENT && m_delivery.word_heard(buffer);
     m_last_type = h.type;
     ++m_received[h.type];
     // Announcements (twice a second from every server, this one's own among them), keep-alives

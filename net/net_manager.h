@@ -72,9 +72,10 @@
 //   6 player_info_updated (INT slot, PTR record); 7 on_round_started (INT round, FLOAT time);
 //   8 on_game_stopped (INT code, INT model number); 11 mark_excluded_player (INT slot);
 //   13 question_answered (INT item, INT right, INT model number, INT random);
-//   15 vote_confirmed (PTR packet), on a client after what a vote's start does (below: its
-//     vote's start lost, a client opens the vote with it); 16 location_loaded, only for this
-//     PC's own packet;
+//   15 vote_confirmed (PTR packet), on a client after what a vote's start does when the game's
+//     vote is due (get_vote_state: its round's steps over, its start lost, a client opens the
+//     vote with it; a confirmation mid-round came late and opens nothing); 16 location_loaded,
+//     only for this PC's own packet;
 //   9 the question's sequence on every PC (get_session_info first: a model number of no seat
 //     in the game drops the packet): question_step_received (INT model number, INT computer,
 //     INT topic choice, INT item count, INT first step), remove_question_n_answers, show_named,
@@ -90,16 +91,18 @@
 //     (get_active_model_nmb, is_answer_right, a random 0..3) and sent back to all as type 13,
 //     then set_delay_before_next_question; an answer while no player of the sender's acts (a
 //     late one, or one judged already) is refused;
-//   14 on a server: relayed to all as type 15 (a client's vote only for a human seat of its own
+//   14 on a server, only while the game's vote is open (get_vote_state; refused otherwise: a
+//     late vote would stand as that seat's vote of the next): relayed to all as type 15 (a
+//     client's vote only for a human seat of its own
 //     that has not voted yet: get_player_info); when check_all_voted reports all votes, the
 //     leaving slot goes to all as type 11 and a next-round timer of 8 s starts. The vote a seat
 //     holds, again from the client that cast it NET_REQUEST_AGAIN / 2 or more after the last
 //     confirmation of its votes (sent again: it lost every copy of that confirmation), gets its
 //     confirmation again, to that client alone; sooner it is a copy and refused.
-// On a client, a type 9 equal in bytes to the last one taken, while the game waits for the
-// answer to it (get_session_info: answer state 0 for a human's, 1 for a computer player's), is
-// a copy: nothing follows. (The game itself takes the verdict it took last, heard again, as
-// nothing.)
+// On a client, a type 9 equal in bytes to the step or vote's start heard last, with no round
+// start, game's end, leaving player or verdict since (net_delivery_c::word_heard), is that
+// step put again or a copy: nothing follows. (The game itself takes the verdict it took last,
+// heard again, as nothing.)
 // Slots, model numbers, items (0..7), votes (0..7, so no vote against "nobody" counts),
 // rounds (1..8), change codes (0..11), item counts (0..6), random numbers (0..3), question times
 // (finite) and round times (above 0, at most 3600 s) out of range drop the packet. Delayed messages and timers made here are children
@@ -125,6 +128,9 @@ constexpr double NET_PEER_TIMEOUT = 10.0;
 constexpr int NET_READS_PER_TICK = 256;
 // More than the system's receive buffer holds of the smallest datagrams.
 constexpr int NET_LOOK_AHEAD_DATAGRAMS = 1024;
+// Where the round's vote stands in the game (get_vote_state, PTR int32 out): none, due to open on
+// a client (its round's steps over, its start not heard), open.
+enum : int32_t { NET_VOTE_NONE = 0, NET_VOTE_DUE = 1, NET_VOTE_OPEN = 2 };
 // A seated client that asks to join again this long after its seat was given, having said
 // nothing since, never had the answer.
 constexpr double NET_JOIN_ANSWER_AGAIN = 1.0;
@@ -248,6 +254,8 @@ private:
     // A vote's start: the computer players' votes, the vote screen, this PC's first voter's
     // chooser; nothing when the game claims generate_bot_votes (its vote is open already).
     void open_vote();
+    // The game's get_vote_state: NET_VOTE_NONE when nobody answers.
+    int32_t vote_state();
     // The socket's result; nothing sent (0) without a socket.
     int send_to(const void *packet, const SOCKADDR_IN &to);
     // The packet to the peer with its copies (net_delivery_c::send_with_copies).
@@ -296,8 +304,9 @@ private:
     std::vector<refusal_s> m_refusals;
     double m_refusals_reported;
     refusal_s m_other_refusals;
-    // Client: the last step (type 9) taken, until anything but the next step comes.
-    np_question m_last_step{};
+    // Client: the datagram being handled is the step or vote's start heard last, put again
+    // (net_delivery_c::word_heard).
+    bool m_prompt_again = false;
 };
 
 // Each finds the manager with get_net_manager (the root's answer; "m_root" without a root).

@@ -52,6 +52,11 @@ public:
         if (*message == MSG_VAR(tick) || *message == MSG_VAR(get_common_time) || *message == MSG_VAR(get_net_manager) ||
             *message == MSG_VAR(send_next_ping))
             return 0;
+        // Asked before any vote is taken: answered, not recorded.
+        if (*message == MSG_VAR(get_vote_state)) {
+            *(int32_t *)msg_arg(0)->get_ptr() = vote_state;
+            return 1;
+        }
         std::string entry = "(";
         for (int i = 0; i < msg_arg_count(); ++i)
             entry += (i ? "," : "") + arg_text(*msg_arg(i));
@@ -131,6 +136,7 @@ public:
     int right_answer = 0;
     bool all_voted = false;
     int32_t leaving = -1;
+    int32_t vote_state = NET_VOTE_OPEN;
     bool mine = false, cam = true, single = false;
     session_info session{};
 };
@@ -523,6 +529,17 @@ TEST_F(receive_loop_test, the_server_judges_answers_from_the_active_players_pc_o
               "Debug assertion failed! Expression: \"m_status != CLIENT\"");
 }
 
+// The lines the log holds since the last log_mark(), oldest first.
+const char LOG_MARK[] = "-- receive loop test mark --";
+void log_mark() { print_message("%s\n", LOG_MARK); }
+std::vector<std::string> logged_since_mark()
+{
+    std::vector<std::string> lines;
+    for (unsigned i = 1; i < 256 && std::strcmp(log_line(i), LOG_MARK) != 0; ++i)
+        lines.insert(lines.begin(), log_line(i));
+    return lines;
+}
+
 TEST_F(receive_loop_test, votes_are_confirmed_to_all_and_the_last_one_announces_who_leaves)
 {
     game_stand_c &g = *pc->game;
@@ -546,6 +563,34 @@ TEST_F(receive_loop_test, votes_are_confirmed_to_all_and_the_last_one_announces_
     EXPECT_EQ(g.take("start_next_round"), "");
     pc->tick(109.1f);
     EXPECT_EQ(g.take("start_next_round"), "start_next_round()");
+
+    // Once the vote has ended (or before it opens) a vote, this PC's or a client's, is refused:
+    // it would stand as that seat's vote of the next vote and be confirmed to every PC.
+    peer_s a(2);
+    serve({&a});
+    g.session.m_players[1].m_is_man = 1;
+    g.session.m_players[1].m_owner_address = a.address();
+    g.all_voted = false;
+    g.vote_state = NET_VOTE_NONE;
+    g.take();
+    a.received();
+    log_mark();
+    local(two_ints(NP_VOTE, 3, 0));
+    a.send(two_ints(NP_VOTE, 3, 1));
+    pc->tick(110.0f);
+    EXPECT_EQ(g.take(), "");
+    EXPECT_EQ(of_type(a.received(), NP_VOTE_CONFIRMED).size(), 0u);
+    std::vector<std::string> refused;
+    for (const std::string &line : logged_since_mark())
+        if (line.find("type 14") != std::string::npos)
+            refused.push_back(line);
+    EXPECT_EQ(refused,
+              (std::vector<std::string>{"LAN packet of type 14 from 0.0.0.0 dropped: a vote while no vote is open",
+                                        "LAN packet of type 14 from 127.0.0.2 dropped: a vote while no vote is open"}));
+    g.vote_state = NET_VOTE_OPEN;
+    a.send(two_ints(NP_VOTE, 4, 1));
+    pc->tick(110.5f);
+    EXPECT_EQ(g.take(), "get_player_info(INT:1,PTR) vote_confirmed(PTR) check_all_voted(PTR,PTR)");
 }
 
 // Datagrams from a client PC: its answer reaches the server's game and the verdict reaches it
@@ -773,17 +818,6 @@ TEST_F(receive_loop_test, a_packet_the_game_relies_on_goes_to_every_client_with_
         for (peer_s *peer : {&a, &b})
             EXPECT_EQ(peer->received(), std::vector<bytes_t>((size_t)row.sends, row.packet));
     }
-}
-
-// The lines the log holds since the last log_mark(), oldest first.
-const char LOG_MARK[] = "-- receive loop test mark --";
-void log_mark() { print_message("%s\n", LOG_MARK); }
-std::vector<std::string> logged_since_mark()
-{
-    std::vector<std::string> lines;
-    for (unsigned i = 1; i < 256 && std::strcmp(log_line(i), LOG_MARK) != 0; ++i)
-        lines.insert(lines.begin(), log_line(i));
-    return lines;
 }
 
 // A member's and a stranger's floods of refused datagrams are drained in the tick they wait

@@ -78,6 +78,8 @@ public:
     using game_disp::m_step_kind;
     using game_disp::m_game_on;
     using game_disp::m_vote_started;
+    using game_disp::m_vote_open;
+    using game_disp::vote_steps_put;
     using game_disp::m_chosen_topic;
     using game_disp::m_offered_topics;
     using game_disp::m_no_man_left;

@@ -115,11 +115,14 @@ protected:
     }
     // The server starts the next round; this PC is still its client, or joins it again when it
     // has left it (it fell behind). A game on ends first: a round start while no player has left
-    // the round before tells a client that it has missed that player's leaving.
-    void next_round_told()
+    // the round before tells a client that it has missed that player's leaving. A new game may
+    // start at any round (`number`).
+    void next_round_told(int number = 0)
     {
+        if (number == 0)
+            number = disp->session().m_round + 1;
         ASSERT_NO_FATAL_FAILURE(no_game_on());
-        np_round_started round = {{sizeof round, NP_ROUND_STARTED}, disp->session().m_round + 1, 180.0f};
+        np_round_started round = {{sizeof round, NP_ROUND_STARTED}, number, 180.0f};
         server->send(&round);
         run(0.5);
         ASSERT_EQ(manager->status(), NET_STATUS_CLIENT);
@@ -273,6 +276,7 @@ TEST_F(client_flow_test, a_vote_cast_here_gets_no_second_chooser_while_the_serve
     np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 3, 180.0f};
     server->send(&round);
     run(1.0);
+    steps_to_vote();
     send_scene_command("start_vote");
     EXPECT_EQ(votes_sent(), std::vector<int>{0});
 }
@@ -339,6 +343,7 @@ TEST_F(client_flow_test, a_vote_whose_start_was_lost_opens_with_the_first_word_o
         server->send(&round);
         run(1.0);
         ASSERT_TRUE(disp->game_on());
+        steps_to_vote();
         votes_sent();
         listener->take();
         row.heard();
@@ -380,23 +385,50 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has
              send_question(0, false, 4, true);
          },
          true},
-        {"a vote, nothing said", NP_VOTE, [&] { send_scene_command("start_vote"); }, nullptr, true},
-        {"a vote, another voter's confirmed", NP_VOTE, [&] { send_scene_command("start_vote"); },
+        {"a vote, nothing said", NP_VOTE, [&] {
+             steps_to_vote();
+             send_scene_command("start_vote");
+         }, nullptr, true},
+        {"a vote, another voter's confirmed", NP_VOTE, [&] {
+             steps_to_vote();
+             send_scene_command("start_vote");
+         },
          [&](const bytes_t &) { send_confirmed(2, 6); }, true},
-        {"a vote, its start put again", NP_VOTE, [&] { send_scene_command("start_vote"); },
+        {"a vote, its start put again", NP_VOTE, [&] {
+             steps_to_vote();
+             send_scene_command("start_vote");
+         },
          [&](const bytes_t &) {
              serve(1.0);
              send_scene_command("start_vote");
          },
          true},
-        {"a vote, its confirmation", NP_VOTE, [&] { send_scene_command("start_vote"); },
+        // Its start lost whole, the vote opened with another voter's confirmation: the start
+        // put again is new to this PC, but says as surely that the server waits.
+        {"a vote, its start lost and then put again", NP_VOTE,
+         [&] {
+             steps_to_vote();
+             send_confirmed(2, 6);
+         },
+         [&](const bytes_t &) {
+             serve(1.0);
+             send_scene_command("start_vote");
+         },
+         true},
+        {"a vote, its confirmation", NP_VOTE, [&] {
+             steps_to_vote();
+             send_scene_command("start_vote");
+         },
          [&](const bytes_t &vote) {
              np_vote v;
              std::memcpy(&v, vote.data(), sizeof v);
              send_confirmed(v.voter, v.target);
          },
          false},
-        {"a vote, the leaving player", NP_VOTE, [&] { send_scene_command("start_vote"); },
+        {"a vote, the leaving player", NP_VOTE, [&] {
+             steps_to_vote();
+             send_scene_command("start_vote");
+         },
          [&](const bytes_t &) {
              server->send(&leaving);
              run(0.5);
@@ -405,7 +437,8 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
-        ASSERT_NO_FATAL_FAILURE(next_round_told());
+        // Votes come after round 2's steps.
+        ASSERT_NO_FATAL_FAILURE(next_round_told(row.type == NP_VOTE ? 2 : 0));
         server->received();
         row.put();
         const std::vector<packet_run_s> went = runs_of_type(server->received(), row.type);
@@ -751,9 +784,36 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
         {"a round's last verdict and the vote's start: a vote confirmed",
          [&] {
              send_question(1, true, 4, true);
+             steps_to_vote();
              send_confirmed(2, 6);
          },
          false},
+        // A vote confirmed, or a vote's start, mid-round came late (the vote before's, or one a
+        // server took after its vote ended): it opens nothing, and the client plays on.
+        {"a vote confirmed between the round's steps",
+         [&] {
+             send_question(1, true, 4, true);
+             send_answered(0, true, 1);
+             send_confirmed(2, 6);
+             send_confirmed(0, 6);
+             EXPECT_EQ(count_heard("generate_bot_votes"), 0);
+             EXPECT_EQ(+disp->seat(0).m_vote_target, -1);
+             EXPECT_EQ(+disp->seat(2).m_vote_target, -1);
+             send_question(3, true, 4, false);
+             send_answered(1, false, 3);
+         },
+         true},
+        {"a vote's start between the round's steps",
+         [&] {
+             send_question(1, true, 4, true);
+             send_answered(0, true, 1);
+             send_scene_command("start_vote");
+             EXPECT_EQ(count_heard("generate_bot_votes"), 1) << "claimed, nothing opens";
+             EXPECT_EQ(heard("load_screen"), std::vector<std::string>{});
+             send_question(3, true, 4, false);
+             send_answered(1, false, 3);
+         },
+         true},
         {"a round's last verdict: the next round",
          [&] {
              send_question(1, true, 4, true);

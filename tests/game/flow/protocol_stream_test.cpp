@@ -173,10 +173,10 @@ protected:
             join_other();
             stand->answer = [](const pc_stand_c::question_s &) { return 2; };
             stand->vote = true;
-            const np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 1, 180.0f};
+            const np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 2, 180.0f};
             other->send(&round);
             keep_other(1.0);
-            // A question to this PC's human in slot 0.
+            // Round 2's last step: a question to this PC's human in slot 0.
             np_question q;
             std::memset(&q, 0, sizeof q);
             q.header = {sizeof q, NP_QUESTION};
@@ -187,6 +187,7 @@ protected:
             std::strcpy(q.menu, "Q_A_B_C_D");
             other->send(&q);
             keep_other(6.0);
+            steps_to_vote();
             // Its verdict, after the answer's copies have gone: a vote while the step before has
             // no verdict would tell this PC that it missed that verdict.
             np_question_answered verdict = np_question_answered_new();

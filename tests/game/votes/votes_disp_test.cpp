@@ -1,6 +1,8 @@
 // The dispatcher's side of a vote: the computer players' votes, one chooser after another for
 // the humans of this PC, the votes through the network manager, the count, and the
 // announcement of the player who leaves.
+#include <functional>
+
 #include "game/prompts.h"
 #include "game/universal_delay.h"
 #include "game/vote_target_chooser.h"
@@ -42,6 +44,8 @@ protected:
                 out.push_back(chooser);
         return out;
     }
+    // The vote as generate_bot_votes opens it, without the computer players' votes.
+    void vote_opened() { disp->m_vote_open = 1; }
     // The server's relay of a vote, as every PC receives it.
     int confirm(int voter, int target)
     {
@@ -97,6 +101,7 @@ TEST_F(votes_disp_test, a_vote_called_with_one_player_in_the_game_gets_no_comput
 
 TEST_F(votes_disp_test, the_humans_of_this_pc_vote_one_after_the_other)
 {
+    vote_opened();
     disp->seat(0).m_owner_address = OTHER_PC;
     disp->make_seat_human(1, own_address());
     disp->make_seat_human(4, own_address());
@@ -157,6 +162,7 @@ TEST_F(votes_disp_test, a_vote_against_a_model_without_a_seat_gives_the_voter_hi
 // this PC's humans and slot 2 a human of a third PC.
 TEST_F(votes_disp_test, other_pcs_votes_never_give_a_voter_a_second_chooser_nor_skip_one)
 {
+    vote_opened();
     disp->seat(0).m_owner_address = OTHER_PC;
     disp->make_seat_human(1, own_address());
     disp->make_seat_human(2, OTHER_PC + 1);
@@ -200,6 +206,7 @@ TEST_F(votes_disp_test, other_pcs_votes_never_give_a_voter_a_second_chooser_nor_
 // chooser from him.
 TEST_F(votes_disp_test, a_confirmation_heard_twice_changes_nothing_the_second_time)
 {
+    vote_opened();
     disp->seat(0).m_owner_address = OTHER_PC;
     disp->make_seat_human(1, own_address());
     disp->make_seat_human(4, own_address());
@@ -213,6 +220,44 @@ TEST_F(votes_disp_test, a_confirmation_heard_twice_changes_nothing_the_second_ti
     EXPECT_EQ("", listener->take());
     EXPECT_EQ(std::vector<vote_target_chooser_c *>{next}, choosers());
     EXPECT_EQ(5, int(disp->seat(1).m_vote_target));
+}
+
+// A vote confirmed while no vote is open here (one a server took after its vote ended, or that
+// came late) would stand as that seat's vote of the next vote, which a round start clears, and
+// give this PC's voter a chooser mid-round: it changes nothing.
+TEST_F(votes_disp_test, a_vote_confirmed_while_no_vote_is_open_changes_nothing)
+{
+    disp->seat(0).m_owner_address = OTHER_PC;
+    disp->make_seat_human(1, own_address());
+    disp->session().m_round = 2;
+    const struct
+    {
+        const char *what;
+        std::function<void()> before;
+    } rows[] = {
+        {"before any vote", [] {}},
+        {"after the leaving player",
+         [&] {
+             send("generate_bot_votes");
+             EXPECT_EQ(1, send("mark_excluded_player", 6));
+         }},
+        {"in the next round", [&] { send("on_round_started", 3, 180.0f); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        row.before();
+        for (int slot = 0; slot < MAX_PLAYERS; ++slot)
+            disp->seat(slot).m_vote_target = -1;
+        listener->take();
+        EXPECT_EQ(1, confirm(0, 5));
+        EXPECT_EQ(1, confirm(1, 5));
+        EXPECT_EQ(-1, int(disp->seat(0).m_vote_target));
+        EXPECT_EQ(-1, int(disp->seat(1).m_vote_target));
+        EXPECT_TRUE(choosers().empty());
+        EXPECT_EQ("", listener->take());
+        std::pair<int, int> counted = check_all_voted();
+        EXPECT_EQ(0, counted.first);
+    }
 }
 
 TEST_F(votes_disp_test, the_only_human_of_a_pc_votes_once_and_the_most_voted_against_leaves)
@@ -345,6 +390,7 @@ TEST_F(votes_disp_test, the_selected_target_fills_the_vote_screens_card)
 
 TEST_F(votes_disp_test, a_vote_names_the_slot_of_its_model_and_a_model_without_a_seat_counts_for_nobody)
 {
+    vote_opened();
     disp->seat(1).m_in_game = 0;
     EXPECT_EQ(1, send("send_vote_message", 0, 2));
     EXPECT_EQ(3, int(disp->seat(0).m_vote_target));
