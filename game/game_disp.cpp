@@ -307,11 +307,11 @@ int game_disp::handle_seat_message(const msg_c *message)
         return 1;
     }
     if (*message == MSG_VAR(is_he_active_player)) {
-        // Only while the question or choice put waits for its answer: a repeated answer packet
-        // would be scored again and would put the next step twice.
-        const int active = m_session.m_active_slot;
-        const bool awaited = m_session.m_answer_state == 0 || m_session.m_answer_state == 1;
-        out<uint8_t>(1) = awaited && slot_valid(active) && seat(active).m_owner_address == out<int32_t>(0) ? 1 : 0;
+        out<uint8_t>(1) = active_player_of(out<int32_t>(0)) ? 1 : 0;
+        return 1;
+    }
+    if (*message == MSG_VAR(is_shown_step_his)) {
+        out<uint8_t>(1) = shown_step_is_his(out<int32_t>(0)) ? 1 : 0;
         return 1;
     }
     if (*message == MSG_VAR(get_vote_state)) {
@@ -401,6 +401,20 @@ int game_disp::handle_seat_message(const msg_c *message)
         return 1;
     }
     return 0;
+}
+
+bool game_disp::active_player_of(int32_t address) const
+{
+    // Only while the question or choice put waits for its answer: a repeated answer packet
+    // would be scored again and would put the next step twice.
+    const int active = m_session.m_active_slot;
+    const bool awaited = m_session.m_answer_state == 0 || m_session.m_answer_state == 1;
+    return awaited && slot_valid(active) && seat(active).m_owner_address == address;
+}
+
+bool game_disp::shown_step_is_his(int32_t address) const
+{
+    return m_step_shown == m_step_heard && active_player_of(address);
 }
 
 bool game_disp::waits_for_humans_of(int32_t address) const

@@ -122,6 +122,13 @@ public:
     bool portrait_in_store(int32_t portrait);
     // Whether this PC is a client of a network game: its seats come from the server.
     bool on_client() const;
+    // Whether the question or choice the screen shows is the step that came last, put to a
+    // player of the PC at the short address while it waits for his answer (is_shown_step_his,
+    // PTR int32 address, PTR u8 out): only then is a click on it his answer.
+    bool shown_step_is_his(int32_t address) const;
+    // A player of the PC at the short address acts, his step waiting for its answer
+    // (is_he_active_player, PTR int32 address, PTR u8 out).
+    bool active_player_of(int32_t address) const;
     // Server: whether the game waits for a human of the PC at the short address: for his answer
     // or choice to the step put to him, or for his vote in the open vote (waits_for_humans_of,
     // PTR int32 address, PTR u8 out).
@@ -358,6 +365,11 @@ protected:
     // One bit per slot: this PC has sent that voter's vote and the server has not confirmed it
     // yet; until the next vote he gets no further chooser.
     uint8_t m_votes_sent = 0;
+    // The serial numbers (question_step_received, question) of the step that came last and of
+    // the one whose question the screen shows; a slow PC shows a step well after it came.
+    static constexpr int32_t NO_STEP = -1;
+    int32_t m_step_heard = NO_STEP;
+    int32_t m_step_shown = NO_STEP - 1;
     // The panels of the last question, until the next frame: visible flag and name.
     std::vector<std::pair<int, std::string>> m_step_panels;
     // ---- a game in progress ----

@@ -189,6 +189,7 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
             return true;
         const int model = msg_arg(2)->get_int();
         const int items = msg_arg_is(3, value_c::INT) ? msg_arg(3)->get_int() : -1;
+        m_step_shown = msg_arg_is(4, value_c::INT) ? msg_arg(4)->get_int() : NO_STEP;
         show_question(model, items, simulated);
         return true;
     }
@@ -197,6 +198,7 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         for (unsigned i = 0; i < 5; ++i)
             if (!msg_arg_is(i, value_c::INT))
                 return true;
+        m_step_heard = msg_arg_is(5, value_c::INT) ? msg_arg(5)->get_int() : NO_STEP;
         question_step_received(msg_arg(0)->get_int(), msg_arg(1)->get_int() != 0, msg_arg(2)->get_int() != 0,
                                msg_arg(3)->get_int(), msg_arg(4)->get_int() != 0);
         return true;

@@ -5,18 +5,16 @@
 #include "net/net_manager.h"
 #include "net/net_packets.h"
 
-void send_answer_packet(abstract_c *sender, int32_t item)
+namespace {
+
+// The answer packet, when the game, asked `query` (PTR int32 address, PTR u8 out) of this PC's
+// address, says yes.
+void send_answer_when(abstract_c *sender, int32_t item, const msg_c &query)
 {
     int32_t address = 0;
     abstract_c::root()->message(MSG_VAR(get_short_address), 0, sender, MSG_ARG((void *)&address), MSG_ARGS_END);
-    // The answers of every human's question show on every PC, and a slow frame may take a click
-    // after the verdict. Such an answer the server drops; but a client keeps what it sent to send
-    // it again if the server says nothing for long, which it does while it waits for this PC's
-    // human on a step lost with all its copies: the click he made on another's question would
-    // then be taken for his answer to a question he never saw.
     uint8_t acts = 1;
-    abstract_c::root()->message(MSG_VAR(is_he_active_player), 0, sender, MSG_ARG((void *)&address),
-                                MSG_ARG((void *)&acts), MSG_ARGS_END);
+    abstract_c::root()->message(query, 0, sender, MSG_ARG((void *)&address), MSG_ARG((void *)&acts), MSG_ARGS_END);
     if (!acts)
         return;
     np_answer packet;
@@ -25,6 +23,25 @@ void send_answer_packet(abstract_c *sender, int32_t item)
     packet.item = item;
     packet.address = address;
     send_net_message(&packet);
+}
+
+} // namespace
+
+// The answers of every human's question show on every PC, and a slow frame may take a click
+// after the verdict. Such an answer the server drops; but a client keeps what it sent to send it
+// again if the server says nothing for long, which it does while it waits for this PC's human
+// on a step lost with all its copies: the click he made on another's question would then be
+// taken for his answer to a question he never saw.
+void send_answer_packet(abstract_c *sender, int32_t item)
+{
+    send_answer_when(sender, item, MSG_VAR(is_he_active_player));
+}
+
+// A slow PC shows a step well after it came: the screen may still show the question before,
+// another player's, while this PC's human is already the one who acts.
+void send_shown_answer_packet(abstract_c *sender, int32_t item)
+{
+    send_answer_when(sender, item, MSG_VAR(is_shown_step_his));
 }
 
 // ---- timers ----

@@ -39,6 +39,10 @@
 // is_he_active_player for that address, says that no player of this PC acts: then nothing goes
 // (without a game to ask, it goes).
 void send_answer_packet(abstract_c *sender, int32_t item);
+// A human's answer as he gives it on the screen: as send_answer_packet, but only when the game,
+// asked is_shown_step_his, says that the question or choice the screen shows is the step put to
+// that player of this PC, and waits for his answer.
+void send_shown_answer_packet(abstract_c *sender, int32_t item);
 
 // The end of a game, type 8: code 7 and the winner's model number when its final decided it,
 // code 1 and 0 when a user ended it in the exit window.

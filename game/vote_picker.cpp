@@ -27,7 +27,7 @@ void vote_picker_c::confirm()
     // Dead before the packet goes: a server handles it at once, and nothing that sets off may
     // reach a picker whose choice is made.
     shutdown_tree();
-    send_answer_packet(this, slot < 0 ? NO_SLOT : slot);
+    send_shown_answer_packet(this, slot < 0 ? NO_SLOT : slot);
 }
 
 int vote_picker_c::handle_message(const msg_c *message, abstract_c *)

@@ -146,7 +146,7 @@ int screen_game::handle_message(const msg_c *message, abstract_c *sender)
         return 1;
     } else if (*message == MSG_VAR(menu_clicked)) {
         if (std::strcmp(msg_arg(0)->get_const_pchar(), "answer_menu") == 0)
-            send_answer_packet(this, msg_arg(1)->get_int());
+            send_shown_answer_packet(this, msg_arg(1)->get_int());
     } else if (*message == MSG_VAR(update_round_statistics)) {
         return 1;
     } else if (*message == MSG_VAR(update_voter_info)) {

@@ -476,9 +476,11 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has
 }
 
 // The answers of every human's question show on every PC. A click on them while no player of
-// this PC acts sends nothing: the server would drop it, and kept for the answer-again it went
-// again while the server waited for this PC's human on a step lost with all its copies, and was
-// taken for his answer to a question he never saw (his PC then left at the verdict).
+// this PC acts, or while the screen shows another step than the one put to him, sends nothing:
+// the server would drop it or take it for his answer to a question he has not seen, and kept
+// for the answer-again it went again while the server waited for this PC's human on a step lost
+// with all its copies, and was taken for his answer to a question he never saw (his PC then left
+// at the verdict).
 TEST_F(client_flow_test, a_click_on_the_answers_while_no_player_of_this_pc_acts_sends_nothing)
 {
     seat_servers_human();
@@ -500,10 +502,29 @@ TEST_F(client_flow_test, a_click_on_the_answers_while_no_player_of_this_pc_acts_
              send_answered(1, false, 0);
          },
          false},
+        // A slow PC shows a step well after it came: his own step has made him the one who
+        // acts, and the screen still shows the question before, or nothing yet.
+        {"his own step come, the server's human's question still shown",
+         [&] {
+             send_question(disp->model_nmb_of_slot(2), false, 4, true);
+             send_answered(1, true, disp->model_nmb_of_slot(2));
+             stand->hold = true;
+             send_question(0, false, 4, false);
+             EXPECT_EQ(disp->session().m_active_slot, 0) << "he acts";
+         },
+         false},
+        {"his own step come, no question shown yet",
+         [&] {
+             stand->hold = true;
+             send_question(0, false, 4, true);
+             EXPECT_EQ(disp->session().m_active_slot, 0) << "he acts";
+         },
+         false},
         {"this PC's human's question", [&] { send_question(0, false, 4, true); }, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
+        stand->hold = false;
         ASSERT_NO_FATAL_FAILURE(next_round_told());
         row.put();
         server->received();

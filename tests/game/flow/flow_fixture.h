@@ -91,7 +91,7 @@ public:
         return 0;
     }
     // An answer packet of this PC, as the game screen sends it.
-    static void send_answer(int item) { send_answer_packet(nullptr, item); }
+    static void send_answer(int item) { send_shown_answer_packet(nullptr, item); }
 
     std::function<int(const question_s &)> answer;
     // Whether this PC's humans vote, against the player offered, once the vote screen shows.

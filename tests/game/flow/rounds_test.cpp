@@ -56,7 +56,7 @@ TEST_F(flow_test, the_last_ready_switch_starts_round_one_and_its_first_question_
     ASSERT_TRUE(run_until([&] { return count_heard("question(") > 0; }, 2.0));
     const strings questions = heard("question(");
     EXPECT_EQ(heard_model(questions[0]), 0) << "the human seat 0 answers first";
-    EXPECT_NE(questions[0].find(",INT:4)"), std::string::npos) << questions[0];
+    EXPECT_NE(questions[0].find(",INT:4,INT:"), std::string::npos) << questions[0];
     EXPECT_EQ(disp->m_step, 1);
     EXPECT_EQ(disp->session().m_active_slot, 0);
     EXPECT_EQ(disp->session().m_answer_state, 0);

@@ -215,4 +215,28 @@ TEST_F(served_vote_flow_test, a_clients_human_who_waits_five_minutes_to_vote_is_
     EXPECT_EQ(runs_of(*client, put.back()), std::vector<heard_run_s>{}) << "no more";
 }
 
+// The wait for a client's humans starts again at every answer or vote from that PC: its first
+// human's vote, 15 s after the start, says that the start reached it, and its second human is
+// choosing still. The start goes again only once that PC has said nothing for NET_PROMPT_AGAIN.
+TEST_F(served_vote_flow_test, a_vote_from_the_client_starts_the_wait_for_its_other_human_again)
+{
+    disp->make_seat_human(3, OTHER_PC);
+    start_vote();
+    const std::vector<bytes_t> put = client_received(NP_SCENE_COMMAND);
+    ASSERT_FALSE(put.empty());
+    send("send_vote_message", MSG_ARG(0), MSG_ARG(disp->model_nmb_of_slot(5)));
+    keep_client(NET_PROMPT_AGAIN / 2);
+    const np_vote first = {{sizeof first, NP_VOTE}, 5, 1};
+    client->send(&first);
+    keep_client(NET_PROMPT_AGAIN / 2 + 5.0);
+    ASSERT_EQ(+disp->seat(1).m_vote_target, 5);
+    ASSERT_EQ(+disp->seat(3).m_vote_target, -1);
+    EXPECT_EQ(runs_of(*client, put.back()), std::vector<heard_run_s>{}) << "20 s after the client's vote";
+    keep_client(NET_PROMPT_AGAIN / 2);
+    const std::vector<heard_run_s> again = runs_of(*client, put.back());
+    ASSERT_EQ(again.size(), 1u) << "35 s after it";
+    EXPECT_EQ(again[0].count, 1 + NET_PACKET_COPIES);
+    EXPECT_EQ(announced(), strings{});
+}
+
 } // namespace

@@ -44,7 +44,7 @@ public:
             std::memcpy(msg_arg(0)->get_ptr(), &session, sizeof session);
             return 1;
         }
-        if (*message == MSG_VAR(is_he_active_player)) {
+        if (*message == MSG_VAR(is_he_active_player) || *message == MSG_VAR(is_shown_step_his)) {
             answer_address = *(int32_t *)msg_arg(0)->get_ptr();
             *(uint8_t *)msg_arg(1)->get_ptr() = 1;
             return 1;

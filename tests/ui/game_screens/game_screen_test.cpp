@@ -60,6 +60,11 @@ public:
             *static_cast<uint8_t *>(msg_arg(1)->get_ptr()) = active ? 1 : 0;
             return 1;
         }
+        if (*message == MSG_VAR(is_shown_step_his)) {
+            judged.push_back("shown? " + std::to_string(*static_cast<int32_t *>(msg_arg(0)->get_ptr())));
+            *static_cast<uint8_t *>(msg_arg(1)->get_ptr()) = active ? 1 : 0;
+            return 1;
+        }
         if (*message == MSG_VAR(is_answer_right)) {
             judged.push_back("right? " + std::to_string(msg_arg(0)->get_int()));
             return 1;
@@ -398,11 +403,11 @@ TEST_F(game_screen_test, a_click_on_an_answer_is_judged_once_by_this_pcs_receive
     ASSERT_NE(open(), nullptr);
     const int32_t own = int32_t(get_net_manager()->short_address());
     put_question("Q_A_B_C_D", 4);
-    // Asked as the click goes (a PC sends no answer while none of its players acts) and as the
-    // receive loop takes it.
-    const std::string active = "active? " + std::to_string(own);
+    // Asked as the click goes (a PC sends no answer but to the step its screen shows, put to one
+    // of its players who acts) and as the receive loop takes it.
+    const std::string shown = "shown? " + std::to_string(own), active = "active? " + std::to_string(own);
     click_answer(2);
-    EXPECT_EQ(game->judged, (lines{active, active, "right? 2"}));
+    EXPECT_EQ(game->judged, (lines{shown, active, "right? 2"}));
     click_answer(1);
     EXPECT_EQ(game->judged.size(), 3u) << "the menu reports one click per question";
 
@@ -419,7 +424,7 @@ TEST_F(game_screen_test, a_click_on_an_answer_is_judged_once_by_this_pcs_receive
     send("remove_question_n_answers");
     put_question("Q_A_B_C_D", 4);
     click_answer(3);
-    EXPECT_EQ(game->judged, lines{active});
+    EXPECT_EQ(game->judged, lines{shown});
 }
 
 // A PC slower than the server plays the reaction to the step before late: after the next
@@ -440,7 +445,7 @@ TEST_F(game_screen_test, a_question_shown_after_a_late_reaction_still_takes_its_
     EXPECT_TRUE(hilited().empty());
     click_answer(2);
     const std::string active = "active? " + std::to_string(own);
-    EXPECT_EQ(game->judged, (lines{active, active, "right? 2"}));
+    EXPECT_EQ(game->judged, (lines{"shown? " + std::to_string(own), active, "right? 2"}));
 }
 
 TEST_F(game_screen_test, the_round_clock_counts_down_in_whole_seconds_and_stops_at_zero)
