@@ -253,13 +253,16 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     // holds for any other).
     if (m_status == NET_STATUS_CLIENT && !is_local(from) && m_prompt_again)
         return true;
+    // Which step this is, for the game to tell the question its screen shows from the step that
+    // came last: on a slow PC they part by a step or more.
+    const int32_t serial = ++m_steps_taken;
     char *menu = buffer + offsetof(np_question, menu);
     char *hint = buffer + offsetof(np_question, hint);
     const int m = p.model_nmb;
     const bool computer = p.computer != 0;
     // What the step puts, for the game of a PC that does not count the steps itself.
     send(MSG_VAR(question_step_received), m, computer ? 1 : 0, p.topic_choice ? 1 : 0, (int)p.item_count,
-         p.first ? 1 : 0);
+         p.first ? 1 : 0, (int)serial);
 
     char game_background[] = "game_background", selector_field[] = "selector_field";
     send(MSG_VAR(remove_question_n_answers));
@@ -313,10 +316,10 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     delayed_message_c *delayed;
     if (computer)
         delayed = new delayed_message_c(owner, "simulate_question", MSG_ARG((const char *)menu),
-                                        MSG_ARG(p.time_parameter), MSG_ARG(m));
+                                        MSG_ARG(p.time_parameter), MSG_ARG(m), MSG_ARG(-1), MSG_ARG((int)serial));
     else
         delayed = new delayed_message_c(owner, "question", MSG_ARG((const char *)menu), MSG_ARG(p.time_parameter),
-                                        MSG_ARG(m), MSG_ARG((int)p.item_count));
+                                        MSG_ARG(m), MSG_ARG((int)p.item_count), MSG_ARG((int)serial));
     send(MSG_VAR(add_to_sequence), animation_message, cut_queued ? (void *)delayed : (void *)cut);
     if (computer) {
         char animation_delay[] = "animation_delay";

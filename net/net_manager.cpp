@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 net_clock_c::net_clock_c(abstract_c *parent, double period) : abstract_c(parent), m_start(0.0), m_period(period)
 {
@@ -61,6 +62,28 @@ double common_time(abstract_c *sender)
 }
 
 std::string dotted(uint32_t address) { return net_dotted(address); }
+
+// Whether a datagram equal to the one before from its sender is a repeat: not for
+// announcements and the set-up's types, which go once each.
+bool may_repeat(int32_t type)
+{
+    return type != NP_HOST_ANNOUNCE && (type < NP_CHANGE_PLAYER_INFO || type > NP_PLAYER_INFO_UPDATED);
+}
+
+// Announcements, keep-alives and a client's report of its loaded location (only this PC's own
+// counts) say nothing of the game.
+bool of_the_game(int32_t type)
+{
+    return type != NP_HOST_ANNOUNCE && type != NP_KEEP_ALIVE && type != NP_LOCATION_LOADED;
+}
+
+int32_t type_of(const std::vector<char> &bytes)
+{
+    int32_t type = 0;
+    if (bytes.size() >= sizeof(net_packet_header))
+        std::memcpy(&type, bytes.data() + offsetof(net_packet_header, type), sizeof type);
+    return type;
+}
 
 net_manager *required_manager()
 {
@@ -231,9 +254,62 @@ void net_manager::keep_heard()
 {
     if (!m_socket)
         return;
-    m_socket->look_ahead(NET_MAX_DATAGRAM, NET_LOOK_AHEAD_DATAGRAMS);
+    // Filled, the socket's own queue makes room for what comes after, as long as any of it
+    // would be dropped unread anyway.
+    while (m_socket->look_ahead(NET_MAX_DATAGRAM, NET_LOOK_AHEAD_DATAGRAMS).size() >=
+               (size_t)NET_LOOK_AHEAD_DATAGRAMS &&
+           thin_held() > 0) {
+    }
     if (real_seconds() - m_pinged_at >= NET_PING_PERIOD)
         send_pings();
+}
+
+size_t net_manager::held_count() const
+{
+    return m_socket ? m_socket->held_count() : 0;
+}
+
+// A flood during a long load (a peer's keep-alives and announcements, copies, datagrams of no
+// packet from anywhere) would fill the socket's own queue and leave what comes after it, the
+// packet of the game a peer sent last, to the system, which drops it: the ticks after the load
+// would refuse, drop as repeats or take as nothing of the game (but that sender's last of them,
+// which shows it alive) what leaves here.
+size_t net_manager::thin_held()
+{
+    const std::deque<winsocket_c::datagram_s> &held = m_socket->look_ahead(NET_MAX_DATAGRAM, 0);
+    std::vector<char> drop(held.size(), 0);
+    // The index of each sender's last datagram kept.
+    std::unordered_map<uint32_t, size_t> last_of;
+    char buffer[NET_MAX_DATAGRAM];
+    size_t dropped = 0;
+    for (size_t i = 0; i < held.size(); ++i) {
+        const winsocket_c::datagram_s &d = held[i];
+        std::memcpy(buffer, d.bytes.data(), d.bytes.size());
+        if (d.too_long)
+            refuse(0, "longer than any packet", d.from);
+        if (d.too_long || !admitted(buffer, (int)d.bytes.size(), d.from)) {
+            drop[i] = 1;
+            ++dropped;
+            continue;
+        }
+        const uint32_t sender = d.from.sin_addr.s_addr;
+        const int32_t type = type_of(d.bytes);
+        if (const auto before = last_of.find(sender); before != last_of.end()) {
+            const winsocket_c::datagram_s &b = held[before->second];
+            if (may_repeat(type) && b.bytes == d.bytes) {
+                drop[i] = 1;
+                ++dropped;
+                continue;
+            }
+            if (!of_the_game(type) && !of_the_game(type_of(b.bytes))) {
+                drop[before->second] = 1;
+                ++dropped;
+            }
+        }
+        last_of[sender] = i;
+    }
+    m_socket->drop_held(drop);
+    return dropped;
 }
 
 void net_manager::announce()
@@ -422,7 +498,7 @@ void net_manager::net_receive_loop(const void *packet)
     }
 }
 
-bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
+bool net_manager::admitted(char *buffer, int size, const SOCKADDR_IN &from)
 {
     net_packet_header h;
     if (!net_packet_accept(buffer, size)) {
@@ -432,16 +508,24 @@ bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
         return refuse(type >= 1 && type <= 16 ? type : 0, "length, type or values of no packet", from);
     }
     std::memcpy(&h, buffer, sizeof h);
-    const uint32_t sender = from.sin_addr.s_addr;
-    if (!sender_allowed(h.type, sender))
+    if (!sender_allowed(h.type, from.sin_addr.s_addr))
         return refuse(h.type, "a type this sender may not send", from);
+    return true;
+}
+
+bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
+{
+    if (!admitted(buffer, size, from))
+        return false;
+    net_packet_header h;
+    std::memcpy(&h, buffer, sizeof h);
+    const uint32_t sender = from.sin_addr.s_addr;
     note_alive(sender, h.type);
     if (m_status == NET_STATUS_SERVER && (h.type == NP_ANSWER || h.type == NP_VOTE))
         if (net_host_entry *client = client_at(sender))
             net_delivery_c::prompt_answered(client->delivery, m_real_now);
-    bool never_repeat = h.type == NP_HOST_ANNOUNCE || (h.type >= NP_CHANGE_PLAYER_INFO && h.type <= NP_PLAYER_INFO_UPDATED);
     // Repeats are how keep-alives arrive: not logged.
-    if (!never_repeat && m_delivery.is_repeat(sender, buffer, size))
+    if (may_repeat(h.type) && m_delivery.is_repeat(sender, buffer, size))
         return false;
     m_delivery.remember(sender, buffer, size);
     m_prompt_again = m_status == NET_STATUS_CLIENT && m_delivery.word_heard(buffer);
@@ -451,8 +535,7 @@ bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
     // and a client's report of its loaded location (only this PC's own counts) say nothing of
     // the game: taken in place of the tick's packet of the game, at a frame or two a second they
     // would keep it waiting ever longer, until the system dropped what waits.
-    const bool of_the_game = h.type != NP_HOST_ANNOUNCE && h.type != NP_KEEP_ALIVE && h.type != NP_LOCATION_LOADED;
-    return dispatch(buffer, from) && of_the_game;
+    return dispatch(buffer, from) && of_the_game(h.type);
 }
 
 bool net_manager::dispatch(char *buffer, const SOCKADDR_IN &from)

@@ -17,7 +17,10 @@
 // slow machine), the pings go on by real time: at least NET_PING_PERIOD after the last, at the
 // next loading_progress; and what waits in the system for the socket moves to the socket's own
 // queue (winsocket_c::look_ahead, at most NET_LOOK_AHEAD_DATAGRAMS), so that a long load neither
-// leaves this PC unheard nor overflows the system's queue.
+// leaves this PC unheard nor overflows the system's queue. Filled, that queue lets go of what the
+// ticks would refuse, drop as repeats or take as nothing of the game (each sender's last
+// announcement or keep-alive in a row kept), so that a flood leaves room for the packet of the
+// game that comes after it.
 //
 // Sending: every packet to a session peer goes through the manager's delivery (net_delivery.h):
 // with copies where the game relies on it, after a separating keep-alive where a repeat filter
@@ -78,9 +81,11 @@
 //     only for this PC's own packet;
 //   9 the question's sequence on every PC (get_session_info first: a model number of no seat
 //     in the game drops the packet): question_step_received (INT model number, INT computer,
-//     INT topic choice, INT item count, INT first step), remove_question_n_answers, show_named,
-//     set_hint, set_additional_hint, a camera mover step, a delayed
-//     "question" (human) or "simulate_question" (computer) as an "animation_message" step,
+//     INT topic choice, INT item count, INT first step, INT the step's serial number: the steps
+//     this PC has taken), remove_question_n_answers, show_named, set_hint, set_additional_hint,
+//     a camera mover step, a delayed "question" (human: PCHAR menu, FLOAT time, INT model, INT
+//     item count, INT serial) or "simulate_question" (computer: the same, the count -1) as an
+//     "animation_message" step,
 //     for a computer a 0.03 s "animation_delay", activate_sequence;
 //   10 "lift" (hint, 0.01 s delay, a delayed "activate" of the object, activate_sequence),
 //     "start_vote" (generate_bot_votes, load_screen "screen_vote", hide_vote_screen,
@@ -193,6 +198,8 @@ public:
     bool has_socket() const { return m_socket != nullptr; }
     // Datagrams of the type accepted from the socket (every type counts; 0 outside 1..16).
     int received_count(int type) const { return type >= 1 && type <= 16 ? m_received[type] : 0; }
+    // Datagrams read from the system and waiting in the socket's own queue.
+    size_t held_count() const;
 
 private:
     // A refusal already logged for a sender and kind, and what came since.
@@ -249,6 +256,11 @@ private:
     bool is_local(const SOCKADDR_IN &from) const;
     bool speaks_for(int32_t address, const SOCKADDR_IN &from) const;
     bool handle_game_packet(char *buffer, const SOCKADDR_IN &from);
+    // Whether the datagram passes net_packet_accept and comes from a sender its type may come
+    // from; refused (logged, counted, false) otherwise.
+    bool admitted(char *buffer, int size, const SOCKADDR_IN &from);
+    // Out of the socket's own queue goes what the ticks would not act on; how many left.
+    size_t thin_held();
     bool handle_question(char *buffer, const SOCKADDR_IN &from);
     void handle_scene_command(char *buffer);
     // A vote's start: the computer players' votes, the vote screen, this PC's first voter's
@@ -307,6 +319,8 @@ private:
     // Client: the datagram being handled is the step or vote's start heard last, put again
     // (net_delivery_c::word_heard).
     bool m_prompt_again = false;
+    // The steps (type 9) taken and shown in this program's life, the copies aside.
+    int32_t m_steps_taken = 0;
 };
 
 // Each finds the manager with get_net_manager (the root's answer; "m_root" without a root).

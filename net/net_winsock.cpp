@@ -266,6 +266,15 @@ const std::deque<winsocket_c::datagram_s> &winsocket_c::look_ahead(int size, int
     return m_held;
 }
 
+void winsocket_c::drop_held(const std::vector<char> &drop)
+{
+    std::deque<datagram_s> kept;
+    for (size_t i = 0; i < m_held.size(); ++i)
+        if (i >= drop.size() || !drop[i])
+            kept.push_back(std::move(m_held[i]));
+    m_held.swap(kept);
+}
+
 int winsocket_c::sendto(const void *data, int length, const SOCKADDR_IN *to)
 {
     if (m_kind != WINSOCK_UDP)

@@ -20,7 +20,9 @@
 // datagrams held there) and shows that queue, so that a caller taking one datagram at a time
 // can see who else has spoken meanwhile; recieve_from hands the held datagrams out first, in
 // the order they came, each as it would have been read (one longer than `size` there or than
-// the look-ahead's `size` is dropped whole, as above). Closing the socket drops them.
+// the look-ahead's `size` is dropped whole, as above). drop_held takes those its caller will
+// never act on out of that queue, so that it has room for what came after. Closing the socket
+// drops them.
 //
 // winsock_startup / winsock_cleanup are counted by the layer below: each user starts and
 // ends its own use, and several users may live in one process.
@@ -72,6 +74,9 @@ public:
         bool too_long;
     };
     const std::deque<datagram_s> &look_ahead(int size, int max);
+    // The held datagrams whose index in the queue look_ahead shows has `drop` set leave it.
+    void drop_held(const std::vector<char> &drop);
+    size_t held_count() const { return m_held.size(); }
     int sendto(const void *data, int length, const SOCKADDR_IN *to);
 
     // Each clears the address, sets the family and the port (given in host order).

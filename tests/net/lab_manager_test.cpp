@@ -2,6 +2,7 @@
 // whose clocks start hours apart find each other, join, exchange keep-alives and session
 // messages, and go on when a client dies; a dead server leaves the clients' host lists.
 #include "basics/console_log.h"
+#include "tests/basics/log_ring.h"
 #include "tests/net/lab/manager_tree.h"
 #include "tests/net/lab/net_lab.h"
 
@@ -68,6 +69,8 @@ void pc_body(net_lab::pc_c &pc, bool server, const char *announce_to = "10.77.0.
         start_net_server("Studio");
     else
         start_net_client("Player");
+    // The ring came with the process from the tests before this one.
+    const std::string mark = log_mark();
     size_t reported = 0;
     int stops = 0, ticks = 0;
     pc.run(
@@ -77,9 +80,9 @@ void pc_body(net_lab::pc_c &pc, bool server, const char *announce_to = "10.77.0.
             else if (command == "log") {
                 // The log lines of failed announcements, oldest first.
                 std::string lines;
-                for (unsigned i = 255; i >= 1; --i)
-                    if (std::strncmp(log_line(i), "LAN announcement", 16) == 0)
-                        lines += std::string(log_line(i)) + ";";
+                for (const std::string &line : log_since(mark))
+                    if (line.rfind("LAN announcement", 0) == 0)
+                        lines += line + ";";
                 pc.emit("log " + lines);
             }
             else if (command == "join")

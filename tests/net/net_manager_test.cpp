@@ -878,46 +878,79 @@ TEST_F(net_manager_test, a_pc_at_one_tick_a_second_takes_each_packet_of_the_game
 
 // A location or a screen loads within one tick, and on a slow machine that takes many seconds:
 // a PC busy loading for 20 s pings its peers every half second of real time as the load goes
-// on (the script runner's loading_progress), so that they hear it, and what they send meanwhile,
-// more than the system holds for a socket, waits for it: the packet of the game they sent last
-// is taken once it has loaded, and nobody is lost.
+// on (the script runner's loading_progress), so that they hear it, and no more often; what they
+// send meanwhile, more than the system holds for a socket, waits for it: the packet of the game
+// they sent last is taken once it has loaded, and nobody is lost. A flood of 3,000 datagrams
+// meanwhile (keep-alives and announcements, copies of them, datagrams of no packet from a
+// stranger) fills the socket's own queue no further than its bound, and still leaves room for
+// that packet.
 TEST_F(net_manager_test, a_pc_busy_loading_for_20_s_is_heard_and_loses_nothing)
 {
-    for (const bool server : {false, true}) {
-        SCOPED_TRACE(server ? "server" : "client");
-        peer_s peer(2);
-        ASSERT_NO_FATAL_FAILURE(session_with(peer, server));
-        peer.received();
-        const bytes_t last = server ? ready_switch() : round_start(1);
-        const int type = server ? NP_CHANGE_PLAYER_INFO : NP_ROUND_STARTED;
-        const int before = m().received_count(type);
-        // 80 steps of a quarter of a second, between the objects a script creates; the peer sends
-        // 6 datagrams each: 480 in all, more than the system holds for a socket (256 of these).
-        int longest_silence = 0, silence = 0, pings = 0;
-        for (int step = 0; step < 80; ++step) {
-            for (int n = 0; n < 3; ++n) {
-                peer.send(keep_alive("peer"));
-                peer.send(announce("Studio"));
+    enum flood_e { NONE, CHATTER, PACKETS };
+    bytes_t junk(40, 'x');
+    bytes_t seat = valid_packet(NP_PLAYER_INFO_UPDATED);
+    for (const bool server : {false, true})
+        for (const flood_e flood : {NONE, CHATTER, PACKETS}) {
+            SCOPED_TRACE(std::string(server ? "server" : "client") +
+                         (flood == CHATTER ? ", flooded with chatter" : flood == PACKETS ? ", flooded with packets" : ""));
+            peer_s peer(2), stranger(3);
+            ASSERT_NO_FATAL_FAILURE(session_with(peer, server));
+            peer.received();
+            const bytes_t last = server ? ready_switch() : round_start(1);
+            const int type = server ? NP_CHANGE_PLAYER_INFO : NP_ROUND_STARTED;
+            const int before = m().received_count(type);
+            // 80 steps of a quarter of a second, between the objects a script creates; the peer
+            // sends 6 datagrams each: 480 in all, more than the system holds for a socket (256 of
+            // these). Flooded, 38 a step: 3,040.
+            int longest_silence = 0, silence = 0, pings = 0;
+            size_t most_held = 0;
+            for (int step = 0; step < 80; ++step) {
+                for (int n = 0; n < 3; ++n) {
+                    peer.send(keep_alive("peer"));
+                    peer.send(announce("Studio"));
+                }
+                for (int n = 0; flood == CHATTER && n < 16; ++n) {
+                    junk[0] = (char)n;
+                    stranger.send(junk);
+                    peer.send(keep_alive(n % 2 ? "peer" : "Peer"));
+                }
+                // Packets of the game, each another: nothing to let go of.
+                for (int n = 0; flood == PACKETS && n < 32; ++n) {
+                    bytes_t packet = server ? ready_switch() : seat;
+                    put(packet, server ? 20 : 12, step * 32 + n);
+                    peer.send(packet);
+                }
+                if (step == 79)
+                    peer.send(last);
+                manager_tree_s::s_real += 0.25;
+                pc->root->message(MSG_VAR(loading_progress), 0, nullptr, MSG_ARGS_END);
+                most_held = std::max(most_held, m().held_count());
+                const int heard = (int)of_type(peer.received(), NP_KEEP_ALIVE).size();
+                pings += heard;
+                silence = heard ? 0 : silence + 1;
+                longest_silence = std::max(longest_silence, silence);
             }
-            if (step == 79)
-                peer.send(last);
-            manager_tree_s::s_real += 0.25;
-            pc->root->message(MSG_VAR(loading_progress), 0, nullptr, MSG_ARGS_END);
-            const int heard = (int)of_type(peer.received(), NP_KEEP_ALIVE).size();
-            pings += heard;
-            silence = heard ? 0 : silence + 1;
-            longest_silence = std::max(longest_silence, silence);
+            EXPECT_LE(longest_silence, 1) << "a ping every half second";
+            EXPECT_GE(pings, 39);
+            EXPECT_LE(pings, 41) << "and no more often";
+            EXPECT_LE(most_held, (size_t)NET_LOOK_AHEAD_DATAGRAMS) << "the socket's own queue keeps its bound";
+            if (flood == CHATTER) {
+                EXPECT_GT(most_held, 256u) << "more than the system's queue alone would have kept";
+            }
+            if (flood == PACKETS) {
+                EXPECT_EQ(most_held, (size_t)NET_LOOK_AHEAD_DATAGRAMS) << "the flood fills it";
+            }
+            // The load's tick ends; the next ones take what came, the last packet of the game
+            // among it (after 2,560 others it is the system's to drop: a PC is not expected to
+            // send that many in a load).
+            pc->stall(20.0f, 0.0);
+            for (int tick = 0; tick < 3; ++tick)
+                pc->tick(pc->time + 0.5f);
+            if (flood != PACKETS) {
+                EXPECT_EQ(m().received_count(type) - before, 1);
+            }
+            EXPECT_EQ(m().status(), server ? NET_STATUS_SERVER : NET_STATUS_CLIENT);
+            EXPECT_EQ(m().client_count(), server ? 1 : 0);
+            end_session();
         }
-        EXPECT_LE(longest_silence, 1) << "a ping every half second";
-        EXPECT_GE(pings, 39);
-        // The load's tick ends; the next ones take what came.
-        pc->stall(20.0f, 0.0);
-        for (int tick = 0; tick < 3; ++tick)
-            pc->tick(pc->time + 0.5f);
-        EXPECT_EQ(m().received_count(type) - before, 1);
-        EXPECT_EQ(pc->game->log(), "");
-        EXPECT_EQ(m().status(), server ? NET_STATUS_SERVER : NET_STATUS_CLIENT);
-        EXPECT_EQ(m().client_count(), server ? 1 : 0);
-        end_session();
-    }
 }

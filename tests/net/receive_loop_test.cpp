@@ -363,7 +363,7 @@ TEST_F(receive_loop_test, a_question_plays_its_sequence_with_the_camera_by_who_a
     g.session.m_round = 1;
     local(question(0, 0, 1, 2));
     // The prompt is not shown as the step arrives: it comes with the cut to the player's view.
-    EXPECT_EQ(g.take(), "get_session_info(PTR) question_step_received(INT:2,INT:0,INT:0,INT:4,INT:1) "
+    EXPECT_EQ(g.take(), "get_session_info(PTR) question_step_received(INT:2,INT:0,INT:0,INT:4,INT:1,INT:1) "
                         "remove_question_n_answers() show_named(INT:0,PCHAR:game_background) "
                         "show_named(INT:0,PCHAR:selector_field) is_my_player(INT:2,PTR) is_cam_move_on(PTR) "
                         "is_single_man_in_session(PTR) add_to_sequence(PCHAR:animation_message,PTR) "
@@ -385,11 +385,12 @@ TEST_F(receive_loop_test, a_question_plays_its_sequence_with_the_camera_by_who_a
     const std::vector<delayed_message_c *> asked = messages_of(g.sequence_objects[1]);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]->name(), "question");
-    ASSERT_EQ(asked[0]->argument_count(), 4);
+    ASSERT_EQ(asked[0]->argument_count(), 5);
     EXPECT_STREQ(asked[0]->argument(0).get_const_pchar(), "Q_A_B_C_D");
     EXPECT_FLOAT_EQ(asked[0]->argument(1).get_float(), 0.2f);
     EXPECT_EQ(asked[0]->argument(2).get_int(), 2);
     EXPECT_EQ(asked[0]->argument(3).get_int(), 4);
+    EXPECT_EQ(asked[0]->argument(4).get_int(), 1) << "the first step this PC took";
     // The step sends them all in that order, once.
     g.take();
     g.sequence_objects[0]->message(MSG_VAR(send_message), 0, nullptr, MSG_ARGS_END);
@@ -402,7 +403,7 @@ TEST_F(receive_loop_test, a_question_plays_its_sequence_with_the_camera_by_who_a
     g.mine = false;
     local(question(1, 0, 0, 3));
     ASSERT_GE(g.heard.size(), 2u);
-    EXPECT_EQ(g.heard[1], "question_step_received(INT:3,INT:1,INT:0,INT:4,INT:0)");
+    EXPECT_EQ(g.heard[1], "question_step_received(INT:3,INT:1,INT:0,INT:4,INT:0,INT:2)");
     ASSERT_EQ(g.sequence_objects.size(), 2u);
     const std::vector<delayed_message_c *> computer_cut = messages_of(g.sequence_objects[0]),
                                            simulated = messages_of(g.sequence_objects[1]);
@@ -412,7 +413,8 @@ TEST_F(receive_loop_test, a_question_plays_its_sequence_with_the_camera_by_who_a
     EXPECT_STREQ(computer_cut[2]->argument(0).get_const_pchar(), "studio_lens");
     ASSERT_EQ(simulated.size(), 1u);
     EXPECT_EQ(simulated[0]->name(), "simulate_question");
-    EXPECT_EQ(simulated[0]->argument_count(), 3);
+    ASSERT_EQ(simulated[0]->argument_count(), 5);
+    EXPECT_EQ(simulated[0]->argument(4).get_int(), 2);
     g.take();
 
     // A camera step comes after the move's lens (a step of its own): "C" the chooser's (this

@@ -160,6 +160,10 @@ lab_c::lab_c()
 
 lab_c::~lab_c()
 {
+    // A PC's cable goes with its namespace, but the system takes it away later, in its own time:
+    // the next lab of the same process would find its name taken.
+    for (auto &[n, c] : m_pcs)
+        run_quiet("ip link del lv" + std::to_string(n));
     for (auto &[n, c] : m_pcs) {
         if (c.commands >= 0)
             ::close(c.commands);
