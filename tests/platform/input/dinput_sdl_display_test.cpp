@@ -244,6 +244,10 @@ std::string in_picture(const std::string &read, double per_pixel)
 TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_any_frame_rate)
 {
     // The control clicked covers 20..60 x 130..170; the pointer leaves it by 300 pixels.
+    // A player who sees nothing happen in a starved game clicks again and again off it.
+    std::vector<pointer_event_s> burst{to(340, 150)};
+    for (int i = 0; i < 40; ++i)
+        burst.insert(burst.end(), {PRESS, RELEASE});
     const slow_frames_case_s cases[] = {
         {"a click, the pointer moved away at once",
          {{{to(40, 150), PRESS, RELEASE, to(340, 150)}, {"40,150 down", "40,150 up", "340,150 up", "340,150 up"}}}},
@@ -255,6 +259,10 @@ TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_an
         {"two clicks in one frame",
          {{{to(40, 150), PRESS, RELEASE, to(340, 150), PRESS, RELEASE, to(200, 20)},
            {"40,150 down", "40,150 up", "340,150 down", "340,150 up", "200,20 up"}}}},
+        {"forty clicks in a frame, then one on the control held into the next frame: the clicks long waiting go",
+         {{burst, {"340,150 down", "340,150 up"}},
+          {{to(40, 150), PRESS}, {"40,150 down", "40,150 down"}},
+          {{RELEASE, to(340, 150)}, {"40,150 up", "340,150 up"}}}},
     };
     // SDL holds the pointer while a button is down and, letting it go, hears from the X server
     // where the server's own pointer is: that pointer goes inside the window. And SDL drops a
