@@ -11,7 +11,9 @@
 // a read, each with the pointer where it was made: the read that reports a press or a release
 // has the movement up to it only, and whatever the pointer did after it comes with the next
 // read, so that a frame slower than a click still sees the press and the release over the
-// control they were made on.
+// control they were made on. A click that has waited two reads while a newer press waits behind
+// it is dropped whole, press and release, so that a starved game takes the newest click within a
+// few reads however many came before it; no release of a press reported is ever dropped.
 // Reading an unacquired device fails with DIERR_NOTACQUIRED; a device whose input was lost
 // (the test backend can say so) fails with DIERR_INPUTLOST until it is acquired again.
 // Backends: "sdl" (the default, reads the state SDL keeps for our windows) and "fake" (see
