@@ -254,6 +254,8 @@ gl_device_c::~gl_device_c()
     // library would only reach into its freed drawables.
     if (display_lost())
         return;
+    if (SDL_Window *target = window())
+        window_sdl_set_picture_size(target, 0, 0);
     if (m_context) {
         if (make_current() && m_white)
             glDeleteTextures(1, &m_white);
@@ -309,6 +311,9 @@ void gl_device_c::set_back_buffer(const D3DPRESENT_PARAMETERS &p)
     drawable_size(&w, &h);
     m_back_width = p.BackBufferWidth ? p.BackBufferWidth : (UINT)w;
     m_back_height = p.BackBufferHeight ? p.BackBufferHeight : (UINT)h;
+    // The pointer's place in the window is read in the picture's pixels.
+    if (SDL_Window *target = window())
+        window_sdl_set_picture_size(target, (int)m_back_width, (int)m_back_height);
 }
 
 void gl_device_c::init_context()

@@ -2,6 +2,7 @@
 #include "platform/window/display_watch.h"
 #include "platform/window/keymap.h"
 #include "platform/window/sdl_video.h"
+#include "platform/window/window_sdl.h"
 
 #include <SDL2/SDL.h>
 
@@ -23,36 +24,72 @@ struct button_change_s
     Uint32 window; // the window the change came to, 0 for none
     Uint32 button; // SDL_BUTTON(n)
     bool down;
-    int x, y;         // the pointer in that window then
-    int rel_x, rel_y; // the plain motion since the change before
+    int x, y;                   // the pointer in that window then
+    unsigned long reads_before; // the reads of the mouse made before the change came
 };
-// A frame takes at most a few clicks; a program that stops reading must not keep every one.
-constexpr size_t MOST_CHANGES_KEPT = 64;
 std::deque<button_change_s> changes;
-// The plain motion since the last change kept.
-int rel_x = 0, rel_y = 0;
+// The reads of the mouse since it opened.
+unsigned long reads = 0;
+// A starved game reads a change a frame, at a frame a second or less, while a player who sees
+// nothing happen clicks again and again: kept whole, the backlog would act for minutes on clicks
+// long given up, and the click that matters would wait behind them all. So a click waits at most
+// a few reads while a newer one waits behind it, and then goes whole, press and release, before
+// any of it is read; the newest click, a press whose release has not come, and a release whose
+// press was read always stay, so that no button is left held and no click made now is lost. Two
+// clicks made in one slow frame (a double click) both act.
+constexpr unsigned long LONGEST_WAIT_READS = 2;
+// A program that stops reading must not keep every change: past this many the oldest clicks go.
+constexpr size_t MOST_CHANGES_KEPT = 64;
+
+// Drops the oldest whole click that has waited `reads_at_least` reads and is not the newest:
+// its press and its release; what came between them stays. Whether there was one.
+bool drop_oldest_click(unsigned long reads_at_least)
+{
+    for (auto press = changes.begin(); press != changes.end(); ++press) {
+        if (!press->down)
+            continue;
+        if (reads - press->reads_before < reads_at_least)
+            return false; // the changes after it came later still
+        if (std::none_of(press + 1, changes.end(), [](const button_change_s &c) { return c.down; }))
+            return false; // the newest click
+        const auto release = std::find_if(press + 1, changes.end(), [&](const button_change_s &c) {
+            return !c.down && c.button == press->button;
+        });
+        if (release == changes.end())
+            continue; // still held
+        // Erasing from a deque's middle moves the rest: the press's place is taken first.
+        const auto press_at = press - changes.begin();
+        changes.erase(release);
+        changes.erase(changes.begin() + press_at);
+        return true;
+    }
+    return false;
+}
+
+void keep_change(const button_change_s &change)
+{
+    changes.push_back(change);
+    while (changes.size() > MOST_CHANGES_KEPT && drop_oldest_click(0)) {
+    }
+}
 // The buttons as the reads have reported them.
 Uint32 reported_buttons = 0;
 // Key presses since the last read: a tap inside one frame is seen down once.
 bool pressed_keys[SDL_NUM_SCANCODES];
 // Where the movement read so far has put the game's pointer: the sum of every movement
-// reported since the mouse opened, from the window's top-left corner.
+// reported since the mouse opened, from the picture's top-left corner.
 int shown_x = 0, shown_y = 0;
 
 // The wheel has no state to ask SDL for: count its events as SDL queues them, and keep the
-// button changes, the motion between them and the key presses beside it.
+// button changes and the key presses beside it.
 int SDLCALL watch_input(void *, SDL_Event *ev)
 {
     if (ev->type == SDL_MOUSEWHEEL) {
         wheel_units += (ev->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev->wheel.y : ev->wheel.y) * 120;
-    } else if (ev->type == SDL_MOUSEMOTION) {
-        rel_x += ev->motion.xrel;
-        rel_y += ev->motion.yrel;
     } else if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button >= 1 &&
-               ev->button.button <= 32 && changes.size() < MOST_CHANGES_KEPT) {
-        changes.push_back({ev->button.windowID, (Uint32)SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
-                           ev->button.x, ev->button.y, rel_x, rel_y});
-        rel_x = rel_y = 0;
+               ev->button.button <= 32) {
+        keep_change({ev->button.windowID, (Uint32)SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
+                     ev->button.x, ev->button.y, reads});
     } else if (ev->type == SDL_KEYDOWN && ev->key.keysym.scancode >= 0 &&
                ev->key.keysym.scancode < SDL_NUM_SCANCODES) {
         pressed_keys[ev->key.keysym.scancode] = true;
@@ -74,7 +111,7 @@ bool sdl_open()
         SDL_AddEventWatch(watch_input, nullptr);
         wheel_units = 0;
         changes.clear();
-        rel_x = rel_y = 0;
+        reads = 0;
         reported_buttons = 0;
         shown_x = shown_y = 0;
         std::memset(pressed_keys, 0, sizeof pressed_keys);
@@ -112,9 +149,12 @@ bool sdl_read_mouse(DIMOUSESTATE2 *state)
 {
     display_pump_events();
     std::memset(state, 0, sizeof *state);
-    int x = 0, y = 0, dx = 0, dy = 0;
+    int x = 0, y = 0;
     Uint32 buttons = 0;
     SDL_Window *window = nullptr;
+    while (drop_oldest_click(LONGEST_WAIT_READS)) {
+    }
+    ++reads;
     if (!changes.empty()) {
         const button_change_s change = changes.front();
         changes.pop_front();
@@ -122,31 +162,26 @@ bool sdl_read_mouse(DIMOUSESTATE2 *state)
         window = SDL_GetWindowFromID(change.window);
         x = change.x;
         y = change.y;
-        dx = change.rel_x;
-        dy = change.rel_y;
     } else {
         buttons = SDL_GetMouseState(&x, &y);
         window = SDL_GetMouseFocus();
-        dx = rel_x;
-        dy = rel_y;
-        rel_x = rel_y = 0;
     }
     reported_buttons = buttons;
-    // In a window the movement leads the game's pointer to the system pointer, so the two never
-    // part: summed motion alone starts at the corner whatever the system pointer does, and
-    // loses whatever happens outside the window or beyond an edge of the screen. Outside the
-    // window the game's pointer waits at the edge; it jumps to where the system pointer comes
-    // back in. A full-screen window keeps the plain motion, which the pointer cannot leave.
-    if (!window) {
-        dx = dy = 0;
-    } else if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
-        int w = 0, h = 0;
+    // The movement leads the game's pointer to the system pointer's place in the picture, so
+    // the two never part, from the first read on, in a window and in full screen alike: summed
+    // motion alone starts at the corner whatever the system pointer does, and loses whatever
+    // happens outside the window or beyond an edge of the screen. Outside the window the game's
+    // pointer waits at the edge; it jumps to where the system pointer comes back in.
+    int dx = 0, dy = 0;
+    if (window) {
+        int w = 0, h = 0, picture_w = 0, picture_h = 0;
         SDL_GetWindowSize(window, &w, &h);
+        window_sdl_picture_size(window, &picture_w, &picture_h);
         // A press held over the edge still reports places outside; the game's pointer stops at it.
         x = std::clamp(x, 0, w);
         y = std::clamp(y, 0, h);
-        dx = x - shown_x;
-        dy = y - shown_y;
+        dx = (w > 0 ? (int)((long long)x * picture_w / w) : 0) - shown_x;
+        dy = (h > 0 ? (int)((long long)y * picture_h / h) : 0) - shown_y;
     }
     shown_x += dx;
     shown_y += dy;

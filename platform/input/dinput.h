@@ -2,14 +2,18 @@
 // gets a data format and a cooperative level, is acquired, and is read whole with
 // GetDeviceState. The keyboard's state is 256 bytes indexed by DIK_* code, 0x80 for a key that
 // is down; the mouse's is DIMOUSESTATE2: movement and wheel (120 a notch) since the previous
-// read, and button bytes with bit 7 set while down (three buttons are reported). In a window
-// the SDL backend's movement follows the system pointer: the movements read since the mouse
-// opened add up to the system pointer's place in the window's client area (from (0, 0), kept
-// inside it), and nothing moves while the pointer is outside; full screen reports the plain
-// motion. Its button changes come in order, one a read, each with the pointer where it was made:
-// the read that reports a press or a release has the movement up to it only, and whatever the
-// pointer did after it comes with the next read, so that a frame slower than a click still sees
-// the press and the release over the control they were made on.
+// read, and button bytes with bit 7 set while down (three buttons are reported). The SDL
+// backend's movement follows the system pointer, in a window and in full screen alike: the
+// movements read since the mouse opened add up to the system pointer's place in the picture
+// drawn in the window (its place in the client area, kept inside it, scaled from the window's
+// size to the picture's: a full-screen device stretches its back buffer over the screen), from
+// (0, 0), and nothing moves while the pointer is outside. Its button changes come in order, one
+// a read, each with the pointer where it was made: the read that reports a press or a release
+// has the movement up to it only, and whatever the pointer did after it comes with the next
+// read, so that a frame slower than a click still sees the press and the release over the
+// control they were made on. A click that has waited two reads while a newer press waits behind
+// it is dropped whole, press and release, so that a starved game takes the newest click within a
+// few reads however many came before it; no release of a press reported is ever dropped.
 // Reading an unacquired device fails with DIERR_NOTACQUIRED; a device whose input was lost
 // (the test backend can say so) fails with DIERR_INPUTLOST until it is acquired again.
 // Backends: "sdl" (the default, reads the state SDL keeps for our windows) and "fake" (see

@@ -7,11 +7,16 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 const char *const window_data_key = "platform_window";
+// The picture's size is kept with the SDL window, so that it goes with the window, whoever made
+// it, and needs no record of its own: each number in a pointer of its own.
+const char *const picture_width_key = "picture_width";
+const char *const picture_height_key = "picture_height";
 int sdl_windows = 0;
 bool video_ready = false;
 // Never destroyed: the windowing core, made before the first window and so destroyed after the
@@ -259,4 +264,18 @@ SDL_Window *window_sdl_handle(HWND hwnd)
     if (!IsWindow(hwnd) || &window_core_backend() != &window_backend_sdl)
         return nullptr;
     return sdl(hwnd);
+}
+
+void window_sdl_set_picture_size(SDL_Window *window, int width, int height)
+{
+    SDL_SetWindowData(window, picture_width_key, (void *)(intptr_t)width);
+    SDL_SetWindowData(window, picture_height_key, (void *)(intptr_t)height);
+}
+
+void window_sdl_picture_size(SDL_Window *window, int *width, int *height)
+{
+    *width = (int)(intptr_t)SDL_GetWindowData(window, picture_width_key);
+    *height = (int)(intptr_t)SDL_GetWindowData(window, picture_height_key);
+    if (*width <= 0 || *height <= 0)
+        SDL_GetWindowSize(window, width, height);
 }

@@ -1,21 +1,21 @@
 #include "dinput_fixture.h"
 #include "platform/input/input_core.h"
 #include "platform/window/keymap.h"
+#include "platform/window/window_sdl.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
-#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
 
 // Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
+#include "tests/platform/sdl_settled.h"
 #include "tools/screenshot/program_shot.h"
 
 namespace {
@@ -105,7 +105,7 @@ protected:
         xid = info.info.x11.window;
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
-        ASSERT_TRUE(settled([this] {
+        ASSERT_TRUE(sdl_settled([this] {
             XWindowAttributes a{};
             return XGetWindowAttributes(display, xid, &a) && a.map_state == IsViewable;
         }));
@@ -127,18 +127,6 @@ protected:
         else
             setenv("DISPLAY", shared_display.c_str(), 1);
     }
-    // Waits, pumping SDL's events, until the X server's events have made `done` true (10 s).
-    static bool settled(const std::function<bool()> &done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            SDL_PumpEvents();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
     bool pointer_at(int x, int y) const
     {
         int px = -1, py = -1;
@@ -148,17 +136,17 @@ protected:
     void enter(int x, int y)
     {
         program_shot::send_crossing(display, xid, x, y, true);
-        ASSERT_TRUE(settled([&] { return pointer_at(x, y); }));
+        ASSERT_TRUE(sdl_settled([&] { return pointer_at(x, y); }));
     }
     void leave(int x, int y)
     {
         program_shot::send_crossing(display, xid, x, y, false);
-        ASSERT_TRUE(settled([] { return SDL_GetMouseFocus() == nullptr; }));
+        ASSERT_TRUE(sdl_settled([] { return SDL_GetMouseFocus() == nullptr; }));
     }
     void move(int x, int y)
     {
         program_shot::send_pointer(display, xid, x, y, 0);
-        ASSERT_TRUE(settled([&] { return pointer_at(x, y); }));
+        ASSERT_TRUE(sdl_settled([&] { return pointer_at(x, y); }));
     }
     // The pointer's events as the X server delivers them, all taken in by SDL before the next read
     // of the mouse: the frame that reads them is slower than they are.
@@ -175,7 +163,7 @@ protected:
             }
             program_shot::send_pointer(display, xid, x, y, e.button_change);
         }
-        ASSERT_TRUE(settled([&] {
+        ASSERT_TRUE(sdl_settled([&] {
             return pointer_at(x, y) && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) == held;
         }));
     }
@@ -241,11 +229,25 @@ struct slow_frames_case_s
 const pointer_event_s PRESS{0, 0, 1}, RELEASE{0, 0, -1};
 pointer_event_s to(int x, int y) { return {x, y, 0}; }
 
-// In a window the game's pointer is the system pointer's place; full screen it sums the plain
-// motion: either way the same places.
+// A read "x,y down|up" of a place in the window, as the place in a picture stretched over it
+// that is `per_pixel` of the window's size ("200,20 up" at a half is "100,10 up").
+std::string in_picture(const std::string &read, double per_pixel)
+{
+    int x = 0, y = 0;
+    std::sscanf(read.c_str(), "%d,%d", &x, &y);
+    return std::to_string((int)(x * per_pixel)) + "," + std::to_string((int)(y * per_pixel)) +
+           read.substr(read.find(' '));
+}
+
+// The game's pointer is the system pointer's place in the picture, in a window and in full
+// screen, where the picture may be stretched over a screen larger than it.
 TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_any_frame_rate)
 {
     // The control clicked covers 20..60 x 130..170; the pointer leaves it by 300 pixels.
+    // A player who sees nothing happen in a starved game clicks again and again off it.
+    std::vector<pointer_event_s> burst{to(340, 150)};
+    for (int i = 0; i < 40; ++i)
+        burst.insert(burst.end(), {PRESS, RELEASE});
     const slow_frames_case_s cases[] = {
         {"a click, the pointer moved away at once",
          {{{to(40, 150), PRESS, RELEASE, to(340, 150)}, {"40,150 down", "40,150 up", "340,150 up", "340,150 up"}}}},
@@ -257,6 +259,10 @@ TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_an
         {"two clicks in one frame",
          {{{to(40, 150), PRESS, RELEASE, to(340, 150), PRESS, RELEASE, to(200, 20)},
            {"40,150 down", "40,150 up", "340,150 down", "340,150 up", "200,20 up"}}}},
+        {"forty clicks in a frame, then one on the control held into the next frame: the clicks long waiting go",
+         {{burst, {"340,150 down", "340,150 up"}},
+          {{to(40, 150), PRESS}, {"40,150 down", "40,150 down"}},
+          {{RELEASE, to(340, 150)}, {"40,150 up", "340,150 up"}}}},
     };
     // SDL holds the pointer while a button is down and, letting it go, hears from the X server
     // where the server's own pointer is: that pointer goes inside the window. And SDL drops a
@@ -264,30 +270,44 @@ TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_an
     // focus came with the window.
     XWarpPointer(display, 0, xid, 0, 0, 0, 0, 390, 290);
     XSync(display, False);
-    ASSERT_TRUE(settled([&] { return pointer_at(390, 290); }));
+    ASSERT_TRUE(sdl_settled([&] { return pointer_at(390, 290); }));
     const Uint32 focused = SDL_GetTicks();
     while (!SDL_TICKS_PASSED(SDL_GetTicks(), focused + 11))
         SDL_Delay(1);
-    for (const bool full_screen : {false, true}) {
-        SCOPED_TRACE(full_screen ? "full screen" : "in a window");
-        if (full_screen) {
+    const struct
+    {
+        const char *name;
+        bool full_screen;
+        int picture_width, picture_height; // 0: the window's own size
+    } shows[] = {
+        {"in a window", false, 0, 0},
+        {"full screen", true, 0, 0},
+        {"full screen, a picture of half the screen's size stretched over it", true, 512, 384},
+    };
+    for (const auto &show : shows) {
+        SCOPED_TRACE(show.name);
+        if (show.full_screen) {
             ASSERT_EQ(SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP), 0) << SDL_GetError();
-            ASSERT_TRUE(settled([this] {
+            ASSERT_TRUE(sdl_settled([this] {
                 int w = 0, h = 0;
                 SDL_GetWindowSize(window, &w, &h);
                 return w == 1024 && h == 768;
             }));
         }
+        window_sdl_set_picture_size(window, show.picture_width, show.picture_height);
+        const double per_pixel = show.picture_width ? show.picture_width / 1024.0 : 1.0;
         for (const slow_frames_case_s &c : cases) {
             SCOPED_TRACE(c.name);
             move(200, 280);
             frame_read();
             for (const slow_frame_s &f : c.frames) {
                 send_frame(f.events);
-                std::vector<std::string> seen;
-                for (size_t i = 0; i < f.reads.size(); ++i)
+                std::vector<std::string> seen, expected;
+                for (const std::string &read : f.reads) {
                     seen.push_back(frame_read());
-                EXPECT_EQ(seen, f.reads);
+                    expected.push_back(in_picture(read, per_pixel));
+                }
+                EXPECT_EQ(seen, expected);
             }
         }
     }
