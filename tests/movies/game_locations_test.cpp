@@ -679,6 +679,20 @@ picture_box upper_body(const placement &view, float fov, const vec3 &feet)
 {
     return slab(view, fov, feet, 0.3f, 1.95f, feet.z + FIGURE_HEIGHT);
 }
+// The show's name on the big screen of a location whose screen model stands, unturned, at
+// `screen`.
+picture_box show_name(const placement &view, float fov, const vec3 &screen)
+{
+    picture_box name;
+    for (const float y : {-locationgen::SHOW_NAME_HALF_WIDTH, locationgen::SHOW_NAME_HALF_WIDTH})
+        for (const float z : {locationgen::SHOW_NAME_BOTTOM, locationgen::SHOW_NAME_TOP}) {
+            const spot p = project(view, fov, screen + vec3{locationgen::SHOW_NAME_X, y, z});
+            name.behind = name.behind || p.depth < 0.05f;
+            name.left = std::min(name.left, p.x), name.right = std::max(name.right, p.x);
+            name.top = std::min(name.top, p.y), name.bottom = std::max(name.bottom, p.y);
+        }
+    return name;
+}
 bool clear_of(const picture_box &b, const std::vector<locationgen::screen_panel> &panels, std::string &which)
 {
     for (const locationgen::screen_panel &p : panels) {
@@ -1047,14 +1061,7 @@ TEST_F(studio_shots, the_winners_close_up_keeps_his_face_and_the_shows_name_clea
         const picture_box face = figure_head(view, fov, feet[winner]);
         EXPECT_TRUE(face.inside(0, 0, 1024, 768)) << "his face out of the picture";
         EXPECT_TRUE(clear_of(face, windows, panel)) << "his face under " << panel;
-        picture_box name;
-        for (const float y : {-locationgen::SHOW_NAME_HALF_WIDTH, locationgen::SHOW_NAME_HALF_WIDTH})
-            for (const float z : {locationgen::SHOW_NAME_BOTTOM, locationgen::SHOW_NAME_TOP}) {
-                const spot p = project(view, fov, {locationgen::SHOW_NAME_X, y, z});
-                name.behind = name.behind || p.depth < 0.05f;
-                name.left = std::min(name.left, p.x), name.right = std::max(name.right, p.x);
-                name.top = std::min(name.top, p.y), name.bottom = std::max(name.bottom, p.y);
-            }
+        const picture_box name = show_name(view, fov, entity<locator_c>("show_screen")->get_placement().position);
         EXPECT_TRUE(name.inside(0, 0, 1024, 768)) << "the show's name cropped: from (" << name.left << ", " << name.top
                                                   << ") to (" << name.right << ", " << name.bottom << ")";
         EXPECT_TRUE(clear_of(name, windows, panel)) << "the show's name under " << panel;
@@ -1101,6 +1108,39 @@ TEST_F(studio_shots, the_winners_close_up_keeps_his_face_and_the_shows_name_clea
         }
         EXPECT_EQ("", over);
         EXPECT_GE(most_seen, 20) << "pieces of confetti in the picture at once";
+    }
+}
+
+// The set-up screen over its location once the camera has settled on the figure being set up
+// (the screen's refresh: "round_players", then the portrait's camera): the show's name on the
+// big screen whole and clear of the screen's panels, and the figure, all of it, clear of them
+// and of the name.
+TEST_F(game_locations, the_setup_screen_leaves_the_shows_name_and_the_figure_clear_of_its_panels)
+{
+    loader->shutdown_tree();
+    make_loader(24);
+    open(MSG_VAR(load_command_location), "player_3");
+    const std::vector<locationgen::screen_panel> panels = locationgen::panels_of("screen_command");
+    ASSERT_FALSE(panels.empty());
+    const placement &screen = entity<locator_c>("show_screen")->get_placement();
+    ASSERT_EQ(screen.angles, vec3_zero) << "the name's box is the unturned screen's";
+    for (const int portrait : {0, 23}) {
+        SCOPED_TRACE("portrait " + std::to_string(portrait));
+        send(MSG_VAR(activate), "round_players", 1);
+        send(MSG_VAR(activate), ("cam_player" + std::to_string(portrait)).c_str(), 1);
+        run(1.5f);
+        const placement &view = entity<camera_c>("camera")->get_placement();
+        const float fov = entity<camera_c>("camera")->fov();
+        std::string panel;
+        const picture_box name = show_name(view, fov, screen.position);
+        EXPECT_TRUE(name.inside(0, 0, 1024, 768)) << "the show's name cropped: from (" << name.left << ", " << name.top
+                                                  << ") to (" << name.right << ", " << name.bottom << ")";
+        EXPECT_TRUE(clear_of(name, panels, panel)) << "the show's name under " << panel;
+        const vec3 feet = entity<locator_c>(("player" + std::to_string(portrait)).c_str())->get_placement().position;
+        const picture_box figure = figure_body(view, fov, feet);
+        EXPECT_TRUE(figure.inside(0, 0, 1024, 768)) << "the figure cropped";
+        EXPECT_TRUE(clear_of(figure, panels, panel)) << "the figure under " << panel;
+        EXPECT_FALSE(figure.overlaps(name)) << "the figure before the show's name";
     }
 }
 

@@ -239,15 +239,6 @@ bool clear_of_panels(const picture_box &b, const std::vector<screen_panel> &pane
     return true;
 }
 
-std::vector<screen_panel> panels_of(const char *screen)
-{
-    std::vector<screen_panel> out;
-    for (const screen_panel &p : screen_panels())
-        if (std::string(p.screen) == screen)
-            out.push_back(p);
-    return out;
-}
-
 // Turns the view so that the middle of the points' picture comes to (x, y).
 view aimed(view v, const std::vector<point> &points, double x, double y, int rounds = 6)
 {
@@ -998,10 +989,22 @@ const std::vector<screen_panel> &screen_panels()
         {"screen_vote", "the card", 624, 40, 380, 600},
         {"screen_vote", "the prompt", 8, 8, 608, 56},
         {"screen_clean", "the prompt", 0, 696, 1024, 44},
+        {"screen_command", "the seats along the top", 24, 16, 950, 84},
+        {"screen_command", "the seats down the right side", 774, 108, 200, 360},
+        {"screen_command", "the player's editor", 16, 204, 420, 392},
         {"screen_hiscore", "the table", 212, 144, 600, 480},
         {"screen_survey", "the form", 212, 144, 600, 480},
     };
     return panels;
+}
+
+std::vector<screen_panel> panels_of(const char *screen)
+{
+    std::vector<screen_panel> out;
+    for (const screen_panel &p : screen_panels())
+        if (std::string(p.screen) == screen)
+            out.push_back(p);
+    return out;
 }
 
 float chooser_fov(int seats, int in_game)

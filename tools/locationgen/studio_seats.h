@@ -106,6 +106,8 @@ struct screen_panel {
     float left, top, width, height;
 };
 const std::vector<screen_panel> &screen_panels();
+// Those of one screen, in the list's order.
+std::vector<screen_panel> panels_of(const char *screen);
 // What a moment of a chooser's view wants of the other players in the game.
 enum class others_wanted {
     anywhere,    // only the chooser must be seen (his own question in the vote's rounds)
