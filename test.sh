@@ -12,11 +12,13 @@ Usage: ./test.sh                        every test and fuzz harness, as CI runs 
        ./test.sh PATTERN [CTEST-ARG...]  only the tests whose names match PATTERN
        ./test.sh --no-sanitizers [PATTERN [CTEST-ARG...]]
        ./test.sh --list [PATTERN]       the names of the tests (that PATTERN matches); builds nothing
+                                        (the first call configures the build directory, saying so)
        ./test.sh --help
 
-PATTERN is a regular expression over the test names, as ctest -R takes it, e.g.
-'^movers\.' or 'condition_test.a_computer'; --list prints the names it is matched against, one a
-line (a parameterized test is Suite.Name there, Instance/Suite.Name/N in ctest's own listing).
+PATTERN is a regular expression over the test names, as ctest -R takes it (CMake's, with at
+most nine parenthesised groups), e.g. '^movers\.' or 'condition_test.a_computer'; --list
+prints the names it is matched against, one a line (a parameterized test is Suite.Name there,
+Instance/Suite.Name/N in ctest's own listing).
 Only the programs of the matching tests are built, and they run as under CI: in build-test with
 AddressSanitizer and UndefinedBehaviorSanitizer, the same sanitizer options, under one Xvfb
 server. CTEST-ARGs go to ctest (e.g. -V, --repeat until-fail:5).
@@ -60,14 +62,20 @@ jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # TEST_F and TEST_P lines name its tests as Suite.Name, and "<program> =<test name>" for a test
 # registered by name. A listing needs no more than that, and no word of the configure's.
 configure_out=/dev/stdout
+build=build-test
+if [ "$sanitize" = 0 ]; then
+  build=build-nosan
+fi
 if [ "$list" = 1 ]; then
   configure_out=/dev/null
+  # The first configure of a fresh checkout takes from seconds to a minute, silent.
+  if [ ! -f "$build/test_index.txt" ]; then
+    echo "test.sh: configuring $build once to index the tests' sources (no test is built)" >&2
+  fi
 fi
 if [ "$sanitize" = 1 ]; then
-  build=build-test
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_WERROR=ON >"$configure_out"
 else
-  build=build-nosan
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=OFF >"$configure_out"
 fi
 
@@ -117,6 +125,18 @@ if [ -z "$pattern" ]; then
     cmake --build build-fuzz -j "$jobs" --target fuzz_harnesses
   fi
 else
+  # ctest reads the pattern with CMake's own regular expressions, which refuse some that grep
+  # takes (more than nine parenthesised groups: "Too many parentheses"); it would say so only
+  # after the build, and then run no test. Its listing compiles the pattern at once.
+  pattern_error=$(ctest --test-dir "$build" -N -R "$pattern" 2>&1 | grep -m1 '^RegularExpression::compile()' || true)
+  if [ -n "$pattern_error" ]; then
+    echo "test.sh: ctest cannot read the pattern '$pattern': $pattern_error" >&2
+    if [[ $pattern_error == *"Too many parentheses"* ]]; then
+      echo "test.sh: it takes at most nine parenthesised groups; join alternatives in one, as '^(movers|sequence)\.'" >&2
+    fi
+    echo "test.sh: nothing is built" >&2
+    exit 2
+  fi
   # The programs whose tests the pattern names.
   mapfile -t tests < <(index_tests 1)
   targets=()
