@@ -1,6 +1,7 @@
 #include "platform/input/input_core.h"
 #include "platform/window/display_watch.h"
 #include "platform/window/keymap.h"
+#include "platform/window/pictures_shown.h"
 #include "platform/window/sdl_video.h"
 
 #include <SDL2/SDL.h>
@@ -25,6 +26,7 @@ struct button_change_s
     bool down;
     int x, y;         // the pointer in that window then
     int rel_x, rel_y; // the plain motion since the change before
+    uint32_t picture; // the pictures shown when it came
 };
 // A frame takes at most a few clicks; a program that stops reading must not keep every one.
 constexpr size_t MOST_CHANGES_KEPT = 64;
@@ -33,6 +35,9 @@ std::deque<button_change_s> changes;
 int rel_x = 0, rel_y = 0;
 // The buttons as the reads have reported them.
 Uint32 reported_buttons = 0;
+// The latest read reported a change, that came when this many pictures had been shown.
+bool change_reported = false;
+uint32_t reported_picture = 0;
 // Key presses since the last read: a tap inside one frame is seen down once.
 bool pressed_keys[SDL_NUM_SCANCODES];
 // Where the movement read so far has put the game's pointer: the sum of every movement
@@ -51,7 +56,7 @@ int SDLCALL watch_input(void *, SDL_Event *ev)
     } else if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button >= 1 &&
                ev->button.button <= 32 && changes.size() < MOST_CHANGES_KEPT) {
         changes.push_back({ev->button.windowID, (Uint32)SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
-                           ev->button.x, ev->button.y, rel_x, rel_y});
+                           ev->button.x, ev->button.y, rel_x, rel_y, pictures_shown()});
         rel_x = rel_y = 0;
     } else if (ev->type == SDL_KEYDOWN && ev->key.keysym.scancode >= 0 &&
                ev->key.keysym.scancode < SDL_NUM_SCANCODES) {
@@ -76,6 +81,7 @@ bool sdl_open()
         changes.clear();
         rel_x = rel_y = 0;
         reported_buttons = 0;
+        change_reported = false;
         shown_x = shown_y = 0;
         std::memset(pressed_keys, 0, sizeof pressed_keys);
     }
@@ -115,9 +121,11 @@ bool sdl_read_mouse(DIMOUSESTATE2 *state)
     int x = 0, y = 0, dx = 0, dy = 0;
     Uint32 buttons = 0;
     SDL_Window *window = nullptr;
-    if (!changes.empty()) {
+    change_reported = !changes.empty();
+    if (change_reported) {
         const button_change_s change = changes.front();
         changes.pop_front();
+        reported_picture = change.picture;
         buttons = change.down ? reported_buttons | change.button : reported_buttons & ~change.button;
         window = SDL_GetWindowFromID(change.window);
         x = change.x;
@@ -165,8 +173,13 @@ bool sdl_lost(int)
     return false;
 }
 
+DWORD sdl_change_age()
+{
+    return change_reported ? pictures_shown() - reported_picture : 0;
+}
+
 } // namespace
 
 const input_backend_s input_backend_sdl = {
-    "sdl", sdl_check, sdl_open, sdl_close, sdl_read_keyboard, sdl_read_mouse, sdl_lost,
+    "sdl", sdl_check, sdl_open, sdl_close, sdl_read_keyboard, sdl_read_mouse, sdl_lost, sdl_change_age,
 };

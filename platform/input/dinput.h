@@ -10,6 +10,11 @@
 // the read that reports a press or a release has the movement up to it only, and whatever the
 // pointer did after it comes with the next read, so that a frame slower than a click still sees
 // the press and the release over the control they were made on.
+// Beside that state, of our own: dinput_mouse_change_age tells how many pictures the
+// Direct3D-shaped device has presented since the button change that the latest mouse read reported
+// was made, so that a press acts only on what was on the screen under the pointer then. A change
+// counts as made when it reaches the program: the device takes in what has come just before it
+// presents, so a change made while a picture was being drawn counts as made before that picture.
 // Reading an unacquired device fails with DIERR_NOTACQUIRED; a device whose input was lost
 // (the test backend can say so) fails with DIERR_INPUTLOST until it is acquired again.
 // Backends: "sdl" (the default, reads the state SDL keeps for our windows) and "fake" (see
@@ -82,3 +87,7 @@ protected:
 };
 
 HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID iid, void **out, void *outer);
+
+// Counted up to this call: 0 while the picture that showed when the change was made is the latest
+// one, and when the latest mouse read reported no button change.
+DWORD dinput_mouse_change_age();
