@@ -275,10 +275,8 @@ int history_control::handle_message(const msg_c *message, abstract_c *sender)
         *static_cast<int *>(msg_arg(1)->get_ptr()) = m_selected;
         return 1;
     }
-    if (*message == MSG_VAR(render)) {
+    if (*message == MSG_VAR(render))
         sort_children_by_priority();
-        return 0;
-    }
     return ui_control_c::handle_message(message, sender);
 }
 
