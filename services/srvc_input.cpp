@@ -5,6 +5,7 @@
 #include "kernel/exception.h"
 #include "platform/input/dinput.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -76,6 +77,11 @@ void input_service_c::reset_mouse_state()
 {
     m_mouse_dx = m_mouse_dy = 0;
     m_wheel = 0.0f;
+}
+
+int input_service_c::pictures_since_button_change() const
+{
+    return 0;
 }
 
 bool input_service_c::key_down(int scan_code) const
@@ -191,6 +197,14 @@ void dinput_c::poll()
     }
     if (FAILED(hr))
         std::memset(m_keys, 0, sizeof m_keys);
+}
+
+int dinput_c::pictures_since_button_change() const
+{
+    if (!m_initialized)
+        return 0;
+    const DWORD pictures = dinput_mouse_change_age();
+    return pictures > DWORD(INT_MAX) ? INT_MAX : int(pictures);
 }
 
 // ---- window messages ----

@@ -8,6 +8,10 @@
 // window messages), read directly by its users (key_down checks the range); mouse movement
 // (mickeys or pixels) and wheel (notches) accumulated until reset_mouse_state; three buttons,
 // left, right, middle, 1 = down. All zero after construction and after on_shutdown.
+// pictures_since_button_change: how many pictures have been shown since the button change that
+// the latest read brought was made, counted up to the call, so that a press acts only on what
+// was on the screen then; 0 when that read brought none, and from the window messages, which
+// cannot tell.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +37,7 @@ public:
     int get_mouse_buttons(int out[3]) const;
     // Movement and wheel to 0; the buttons stay.
     void reset_mouse_state();
+    virtual int pictures_since_button_change() const;
     // Whether the key with that scan code is down; false for codes outside 0..255.
     bool key_down(int scan_code) const;
 
@@ -63,6 +68,7 @@ public:
     // step's text followed directly by the error name. What was made is released first.
     void init() override;
     void poll() override;
+    int pictures_since_button_change() const override;
 
 private:
     void release();

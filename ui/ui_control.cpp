@@ -1,12 +1,13 @@
 #include "ui/ui_control.h"
 
+#include <climits>
 #include <cstring>
 
 #include "kernel/exception.h"
 
 ui_control_c::ui_control_c(abstract_c *parent, const attribute_list_c *attributes)
     : ui_vis_object_c(parent, attributes), m_drag_cursor(), m_drag_origin(), m_cursor_pos(), m_buttons{0, 0, 0},
-      m_time(0.0), m_fade_start(0.0), m_fade_end(0.0), m_hover_start(-1.0)
+      m_time(0.0), m_fade_start(0.0), m_fade_end(0.0), m_hover_start(-1.0), m_pictures_shown(0)
 {
     find_or_add_attribute(m_attributes, "name", value_c("", value_c::STRING));
     find_or_add_attribute(m_attributes, "hint", value_c("", value_c::STRING));
@@ -71,6 +72,9 @@ void ui_control_c::set_alpha(float) {}
 
 void ui_control_c::enable(int on)
 {
+    // Drawn disabled, it was no control to press.
+    if (on && !(m_flags & UI_ENABLED))
+        m_pictures_shown = 0;
     if (on)
         m_flags |= UI_ENABLED;
     else
@@ -183,6 +187,35 @@ void ui_control_c::update(double time)
     }
 }
 
+std::string ui_control_c::shown_content() const
+{
+    return std::string();
+}
+
+void ui_control_c::count_picture()
+{
+    if (!(m_flags & UI_VISIBLE)) {
+        m_pictures_shown = 0;
+        return;
+    }
+    std::string content = shown_content();
+    if (content != m_content_drawn) {
+        m_content_drawn = std::move(content);
+        m_pictures_shown = 0;
+    }
+    if (m_pictures_shown < INT_MAX)
+        ++m_pictures_shown;
+}
+
+bool ui_control_c::press_unseen() const
+{
+    if (msg_arg(3)->get_int() != 1 || !msg_arg_is(4, value_c::INT))
+        return false;
+    // Changed since the last picture, the control shows what no picture has shown yet.
+    const int shown = shown_content() == m_content_drawn ? m_pictures_shown : 0;
+    return msg_arg(4)->get_int() >= shown;
+}
+
 int ui_control_c::dispatch_mouse()
 {
     if (!(m_flags & UI_VISIBLE) || !(m_flags & UI_ENABLED))
@@ -191,7 +224,7 @@ int ui_control_c::dispatch_mouse()
     const int *buttons = static_cast<const int *>(msg_arg(1)->get_ptr());
     const int button = msg_arg(2)->get_int();
     const int event = msg_arg(3)->get_int();
-    if (!contains_point(pos)) {
+    if (!contains_point(pos) || press_unseen()) {
         if (m_flags & UI_CURSOR_OVER) {
             m_flags &= ~uint32_t(UI_CURSOR_OVER);
             on_cursor_leave(pos, buttons);
@@ -217,8 +250,10 @@ int ui_control_c::dispatch_mouse()
 
 int ui_control_c::handle_message(const msg_c *message, abstract_c *sender)
 {
-    if (*message == MSG_VAR(render))
+    if (*message == MSG_VAR(render)) {
+        count_picture();
         return 0;
+    }
     if (*message == MSG_VAR(mouse))
         return dispatch_mouse();
     if (*message == MSG_VAR(char)) {
@@ -240,6 +275,10 @@ int ui_control_c::handle_message(const msg_c *message, abstract_c *sender)
             m_flags &= ~uint32_t(UI_FOCUSED);
             on_focus_lost(control);
         }
+    } else if (*message == MSG_VAR(show)) {
+        // Shown again, it may show something else in the place it had.
+        if (msg_arg(0)->get_int() && !(m_flags & UI_VISIBLE))
+            m_pictures_shown = 0;
     } else if (*message == MSG_VAR(is_disabled)) {
         return (m_flags & UI_ENABLED) ? 0 : 1;
     } else if (*message == MSG_VAR(enable_ctrl)) {

@@ -3,10 +3,13 @@
 //
 // Input arrives as messages and is dispatched to virtual operations that derived classes
 // override; the base draws nothing (its `render` answer skips the visual base's drawing).
-//   mouse  VEC2 position, PTR int[3] buttons, INT button, INT event (0 move, 1 down, 2 up):
+//   mouse  VEC2 position, PTR int[3] buttons, INT button, INT event (0 move, 1 down, 2 up),
+//          and from the cursor INT pictures shown since the button change was made:
 //          only while visible and enabled; enter and leave are tracked by the hit test
 //          (contains_point, always true while dragging); a non-zero on_mouse_move,
-//          on_button_down or on_button_up consumes the message (result 1).
+//          on_button_down or on_button_up consumes the message (result 1). A press made before
+//          the control showed what it shows now is not for it (press_unseen): it counts as
+//          outside the control and goes on to the controls behind it.
 //   char   INT character, INT key, INT key flags: ignored when is_enabled_by_parents() is 0;
 //          else on_char when focused or with UI_CHAR_NO_FOCUS; a focused control consumes it.
 //   focus  PTR control: the named control gains the focus, a focused other one loses it.
@@ -18,6 +21,10 @@
 //   is_disabled   claimed while the control is disabled, so the characters of controls
 //          inside a disabled one are ignored too.
 // Name and text arguments are read with the any-text getter (PCHAR, CONST_PCHAR or STRING).
+//
+// What was on the screen: a control counts the pictures it has been drawn in (a render while
+// visible) since it was last shown, enabled, or changed what it shows in place (shown_content).
+// A press as old as that count, or older, was made before the first of those pictures showed.
 //
 // Hover hint: every input operation of the base restarts a one-second wait (and sends
 // `hint_check_out` INT 1, PTR control to the root); when the cursor has rested more than
@@ -80,11 +87,19 @@ public:
     vec2 get_display();
     int is_enabled() const { return (m_flags & UI_ENABLED) ? 1 : 0; }
     int is_focused() const { return (m_flags & UI_FOCUSED) ? 1 : 0; }
+    // While a `mouse` is handled: it is a press whose age (its fifth argument) is not below the
+    // pictures this control has shown what it shows now in. Without an age, as from scripts
+    // and other senders than the cursor, a press is taken as made on what shows.
+    bool press_unseen() const;
 
     // The alpha byte times factor, cut to 0..255; the colour bits stay.
     static unsigned scale_alpha(unsigned argb, float factor);
 
 protected:
+    // What a press on the control aims at where that can change while the control stays (a
+    // menu item's text); empty for controls whose look is all they show.
+    virtual std::string shown_content() const;
+
     vec2 m_drag_cursor;
     vec2 m_drag_origin;
     vec2 m_cursor_pos;
@@ -96,7 +111,12 @@ protected:
 
 private:
     int dispatch_mouse();
+    void count_picture();
     void apply_fade(double t);
     // Restarts (or with -1 cancels) the hover wait and tells the hint layer.
     void note_activity(double hover_start);
+
+    // Pictures drawn in a row, visible and enabled, showing m_content_drawn.
+    int m_pictures_shown;
+    std::string m_content_drawn;
 };

@@ -3,8 +3,9 @@
 // cursor (script class "cursor", no attributes): keeps the pointer's position in the 1024 x 768
 // UI space from the input service's relative movement and turns each tick's changes into one
 // `mouse` message (VEC2 position, PTR int[3] buttons, INT button index, INT event: 0 move,
-// 1 pressed, 2 released), sent from the root with flags 0x1C so that the deepest and newest
-// control sees it first. Per tick, in order: movement added (the wheel is read and ignored) and
+// 1 pressed, 2 released, INT the pictures shown since the button change was made, as the input
+// service tells it at the send), sent from the root with flags 0x1C so that the deepest and
+// newest control sees it first. Per tick, in order: movement added (the wheel is read and ignored) and
 // reset at the service; position clamped to 0..1024 and 0..768; `is_cursor_over_control` asked
 // from the root; the animation phase runs at 12 steps a second (modulo 10) while the shape is
 // animated or the pointer is over a control, else it is 0; the buttons are compared with the

@@ -336,7 +336,7 @@ int numeric_edit::handle_message(const msg_c *message, abstract_c *sender)
         const int button = msg_arg(2)->get_int();
         const int event = msg_arg(3)->get_int();
         // A hidden field does not step: the press belongs to whatever is shown there.
-        if (event == 1 && button == 0 && is_visible()) {
+        if (event == 1 && button == 0 && is_visible() && !press_unseen()) {
             if (area("plus_screen_rect").contains(pos)) {
                 m_plus_image->message(MSG_VAR(show), 0, this, MSG_ARG(1), MSG_ARGS_END);
                 step(1);

@@ -121,6 +121,9 @@ int history_list_c::handle_message(const msg_c *message, abstract_c *sender)
         if (!is_visible())
             return 0;
         if (msg_arg(3)->get_int() == 1 && msg_arg(2)->get_int() == 0) {
+            // Made before the list opened, the press was aimed at what lay there then.
+            if (press_unseen())
+                return 0;
             click(msg_arg(0)->get_vec2());
             return 1;
         }
@@ -272,10 +275,8 @@ int history_control::handle_message(const msg_c *message, abstract_c *sender)
         *static_cast<int *>(msg_arg(1)->get_ptr()) = m_selected;
         return 1;
     }
-    if (*message == MSG_VAR(render)) {
+    if (*message == MSG_VAR(render))
         sort_children_by_priority();
-        return 0;
-    }
     return ui_control_c::handle_message(message, sender);
 }
 

@@ -23,6 +23,14 @@ int menu_item_c::on_button_down(int button, const vec2 &, const int *)
     return 1;
 }
 
+std::string menu_item_c::shown_content() const
+{
+    std::string lines;
+    for (int i = 0; i < m_text->text().line_count(); ++i)
+        lines.append(m_text->text().line_text(i)).push_back('\n');
+    return lines;
+}
+
 int menu_item_c::handle_message(const msg_c *message, abstract_c *sender)
 {
     if (*message == MSG_VAR(hilight_item)) {

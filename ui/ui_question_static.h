@@ -27,8 +27,10 @@
 // Names that did not match for hilight_menu, unhilight_menu, clear_menu and disable_menu, and
 // every other message, go to the control base.
 //
-// An item takes a press of the left button only when it shows text; otherwise (and for the
-// other buttons) the `mouse` goes on to the controls behind it. It never drags or hints.
+// An item takes a press of the left button only when it shows text, and only a press made while
+// it showed that text (a press on the item before its text was replaced is not for the new one);
+// otherwise (and for the other buttons) the `mouse` goes on to the controls behind it. It never
+// drags or hints.
 #pragma once
 
 #include "ui/ui_control.h"
@@ -46,6 +48,9 @@ public:
     int on_button_down(int button, const vec2 &pos, const int *buttons) override;
 
     static_text *text() const { return m_text; }
+
+protected:
+    std::string shown_content() const override;
 
 private:
     static_text *m_text;

@@ -1,6 +1,7 @@
 // The backend-independent half of the Direct3D-shaped device: validation, state shadowing,
 // reference counting and the CPU copies of resources.
 #include "platform/d3d/d3d_backend.h"
+#include "platform/window/pictures_shown.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -415,7 +416,10 @@ HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS *parameters)
 
 HRESULT IDirect3DDevice8::Present(const RECT *, const RECT *, HWND window, const void *)
 {
-    return m_backend->present(*this, window ? window : m_window);
+    const HRESULT hr = m_backend->present(*this, window ? window : m_window);
+    if (SUCCEEDED(hr))
+        picture_shown();
+    return hr;
 }
 
 template <class T> HRESULT IDirect3DDevice8::adopt_resource(T *resource, T **out)

@@ -823,6 +823,9 @@ HRESULT gl_device_c::present(const IDirect3DDevice8 &device, HWND)
     if (make_current()) {
         if (m_observer)
             m_observer->on_present(device);
+        // Input that reached the program while this picture was drawn was made while the one
+        // before it showed: taken in now, it is counted before this picture, not after it.
+        display_pump_events();
         SDL_GL_SwapWindow(window());
     }
     return D3D_OK;

@@ -1,4 +1,5 @@
 #include "platform/input/input_core.h"
+#include "platform/window/pictures_shown.h"
 
 #include <cstring>
 #include <vector>
@@ -18,6 +19,10 @@ struct fake_s
     BYTE keys[256] = {};
     DIMOUSESTATE2 mouse = {};
     bool lost[2] = {false, false};
+    // The age the next mouse read reports, and the one it reported with the pictures shown then.
+    int next_age = 0;
+    int read_age = 0;
+    uint32_t read_picture = 0;
     std::vector<failure_s> failures;
 };
 
@@ -56,6 +61,9 @@ bool fake_read_mouse(DIMOUSESTATE2 *state)
     DIMOUSESTATE2 &m = fake().mouse;
     *state = m;
     m.lX = m.lY = m.lZ = 0;
+    fake().read_age = fake().next_age;
+    fake().read_picture = pictures_shown();
+    fake().next_age = 0;
     return true;
 }
 
@@ -67,10 +75,15 @@ bool fake_lost(int device)
     return true;
 }
 
+DWORD fake_change_age()
+{
+    return DWORD(fake().read_age) + (pictures_shown() - fake().read_picture);
+}
+
 } // namespace
 
 const input_backend_s input_backend_fake = {
-    "fake", fake_check, fake_open, fake_close, fake_read_keyboard, fake_read_mouse, fake_lost,
+    "fake", fake_check, fake_open, fake_close, fake_read_keyboard, fake_read_mouse, fake_lost, fake_change_age,
 };
 
 void dinput_fake_use()
@@ -101,6 +114,11 @@ void dinput_fake_button(int button, bool down)
 {
     if (button >= 0 && button < 8)
         fake().mouse.rgbButtons[button] = down ? 0x80 : 0;
+}
+
+void dinput_fake_button_age(int pictures)
+{
+    fake().next_age = pictures;
 }
 
 void dinput_fake_lose()

@@ -1,6 +1,7 @@
 #include "platform/input/input_core.h"
 #include "platform/window/display_watch.h"
 #include "platform/window/keymap.h"
+#include "platform/window/pictures_shown.h"
 #include "platform/window/sdl_video.h"
 #include "platform/window/window_sdl.h"
 
@@ -26,6 +27,7 @@ struct button_change_s
     bool down;
     int x, y;                   // the pointer in that window then
     unsigned long reads_before; // the reads of the mouse made before the change came
+    uint32_t picture;           // the pictures shown when it came
 };
 std::deque<button_change_s> changes;
 // The reads of the mouse since it opened.
@@ -74,6 +76,9 @@ void keep_change(const button_change_s &change)
 }
 // The buttons as the reads have reported them.
 Uint32 reported_buttons = 0;
+// The latest read reported a change, that came when this many pictures had been shown.
+bool change_reported = false;
+uint32_t reported_picture = 0;
 // Key presses since the last read: a tap inside one frame is seen down once.
 bool pressed_keys[SDL_NUM_SCANCODES];
 // Where the movement read so far has put the game's pointer: the sum of every movement
@@ -89,7 +94,7 @@ int SDLCALL watch_input(void *, SDL_Event *ev)
     } else if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button >= 1 &&
                ev->button.button <= 32) {
         keep_change({ev->button.windowID, (Uint32)SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
-                     ev->button.x, ev->button.y, reads});
+                     ev->button.x, ev->button.y, reads, pictures_shown()});
     } else if (ev->type == SDL_KEYDOWN && ev->key.keysym.scancode >= 0 &&
                ev->key.keysym.scancode < SDL_NUM_SCANCODES) {
         pressed_keys[ev->key.keysym.scancode] = true;
@@ -113,6 +118,7 @@ bool sdl_open()
         changes.clear();
         reads = 0;
         reported_buttons = 0;
+        change_reported = false;
         shown_x = shown_y = 0;
         std::memset(pressed_keys, 0, sizeof pressed_keys);
     }
@@ -155,9 +161,11 @@ bool sdl_read_mouse(DIMOUSESTATE2 *state)
     while (drop_oldest_click(LONGEST_WAIT_READS)) {
     }
     ++reads;
-    if (!changes.empty()) {
+    change_reported = !changes.empty();
+    if (change_reported) {
         const button_change_s change = changes.front();
         changes.pop_front();
+        reported_picture = change.picture;
         buttons = change.down ? reported_buttons | change.button : reported_buttons & ~change.button;
         window = SDL_GetWindowFromID(change.window);
         x = change.x;
@@ -200,8 +208,13 @@ bool sdl_lost(int)
     return false;
 }
 
+DWORD sdl_change_age()
+{
+    return change_reported ? pictures_shown() - reported_picture : 0;
+}
+
 } // namespace
 
 const input_backend_s input_backend_sdl = {
-    "sdl", sdl_check, sdl_open, sdl_close, sdl_read_keyboard, sdl_read_mouse, sdl_lost,
+    "sdl", sdl_check, sdl_open, sdl_close, sdl_read_keyboard, sdl_read_mouse, sdl_lost, sdl_change_age,
 };

@@ -154,3 +154,8 @@ HRESULT DirectInput8Create(HINSTANCE, DWORD version, REFIID iid, void **out, voi
     *out = static_cast<IDirectInput8 *>(new input_c);
     return DI_OK;
 }
+
+DWORD dinput_mouse_change_age()
+{
+    return backend->change_age();
+}

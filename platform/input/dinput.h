@@ -14,6 +14,11 @@
 // control they were made on. A click that has waited two reads while a newer press waits behind
 // it is dropped whole, press and release, so that a starved game takes the newest click within a
 // few reads however many came before it; no release of a press reported is ever dropped.
+// Beside that state, of our own: dinput_mouse_change_age tells how many pictures the
+// Direct3D-shaped device has presented since the button change that the latest mouse read reported
+// was made, so that a press acts only on what was on the screen under the pointer then. A change
+// counts as made when it reaches the program: the device takes in what has come just before it
+// presents, so a change made while a picture was being drawn counts as made before that picture.
 // Reading an unacquired device fails with DIERR_NOTACQUIRED; a device whose input was lost
 // (the test backend can say so) fails with DIERR_INPUTLOST until it is acquired again.
 // Backends: "sdl" (the default, reads the state SDL keeps for our windows) and "fake" (see
@@ -86,3 +91,7 @@ protected:
 };
 
 HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID iid, void **out, void *outer);
+
+// Counted up to this call: 0 while the picture that showed when the change was made is the latest
+// one, and when the latest mouse read reported no button change.
+DWORD dinput_mouse_change_age();

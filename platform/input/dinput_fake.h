@@ -23,6 +23,10 @@ void dinput_fake_key(int dik, bool down);
 // Movement, wheel (device units) and buttons accumulate until the next mouse read.
 void dinput_fake_mouse(int dx, int dy, int wheel_units);
 void dinput_fake_button(int button, bool down);
+// The button changes set for the next mouse read were made that many pictures ago: that read
+// reports it to dinput_mouse_change_age, and it grows with each picture presented after the read,
+// as with the SDL backend; later reads report 0 until it is set again.
+void dinput_fake_button_age(int pictures);
 // Both devices lose their input: reads fail with DIERR_INPUTLOST until re-acquired.
 void dinput_fake_lose();
 // Devices of the input object that are alive (created, not released).

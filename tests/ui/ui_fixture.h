@@ -167,6 +167,14 @@ inline int send_mouse(abstract_c *root, vec2 pos, int event, int button = 0, int
                          MSG_ARG(event), MSG_ARGS_END);
 }
 
+// The same with the age the cursor gives a button change: the pictures shown since it was made.
+inline int send_aged_mouse(abstract_c *root, vec2 pos, int event, int pictures, int button = 0, int left = 0)
+{
+    int buttons[3] = {left, 0, 0};
+    return root->message(MSG_VAR(mouse), 0x1C, root, MSG_ARG(pos), MSG_ARG((void *)buttons), MSG_ARG(button),
+                         MSG_ARG(event), MSG_ARG(pictures), MSG_ARGS_END);
+}
+
 class ui_tree_test : public ::testing::Test
 {
 protected:
@@ -182,6 +190,8 @@ protected:
     }
 
     int mouse(vec2 pos, int event, int button = 0, int left = 0) { return send_mouse(root, pos, event, button, left); }
+    // One picture of the whole tree.
+    void render() { root->message(MSG_VAR(render), 0, nullptr, MSG_ARGS_END); }
     void tick(double time)
     {
         root->message(MSG_VAR(tick), 0, nullptr, MSG_ARG((float)time), MSG_ARG(0.01f), MSG_ARGS_END);

@@ -1,4 +1,5 @@
 #include "dinput_fixture.h"
+#include "platform/d3d/d3d8.h"
 #include "platform/input/input_core.h"
 #include "platform/window/keymap.h"
 #include "platform/window/window_sdl.h"
@@ -81,6 +82,58 @@ TEST_F(dinput_sdl_test, a_click_or_a_tap_between_two_reads_is_seen_once)
     ASSERT_EQ(keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
     EXPECT_EQ(state.rgbButtons[0], 0);
     EXPECT_EQ(keys[space], 0);
+}
+
+// A press acts only on what was on the screen when it was made: the read that reports a button
+// change tells how many pictures the Direct3D-shaped device has presented since the change came,
+// counted up to the question; a read that reports none tells 0. Each case: steps ('p' a press
+// comes, 'r' a release, 'P' a picture presented, 'R' a read, '?' the question) and the answers.
+TEST_F(dinput_sdl_test, a_button_change_tells_the_pictures_presented_since_it_came)
+{
+    ASSERT_TRUE(d3d_select_backend("recording"));
+    IDirect3D8 *d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    IDirect3DDevice8 *device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                                &device),
+              D3D_OK);
+    const struct
+    {
+        const char *name;
+        const char *steps;
+        const char *answers;
+    } cases[] = {
+        {"read before any picture", "pR?", "0"},
+        {"read two pictures after it came", "pPPR?", "2"},
+        {"the pictures after the read count too", "pRPP?", "2"},
+        {"a read that reports no change", "pPRR?", "0"},
+        {"a click before a picture: each change its own read, the same age", "prPR?PR?", "1 2"},
+        {"a picture between the press and the release", "pPrR?R?", "1 0"},
+    };
+    DIMOUSESTATE2 state{};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whatever the case before left.
+        for (int i = 0; i < 3; ++i)
+            mouse->GetDeviceState(sizeof state, &state);
+        std::string answers;
+        for (const char *step = c.steps; *step; ++step) {
+            switch (*step) {
+            case 'p': push_button(SDL_MOUSEBUTTONDOWN); break;
+            case 'r': push_button(SDL_MOUSEBUTTONUP); break;
+            case 'P': ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); break;
+            case 'R': ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK); break;
+            case '?': answers += (answers.empty() ? "" : " ") + std::to_string(dinput_mouse_change_age()); break;
+            }
+        }
+        EXPECT_EQ(answers, c.answers);
+    }
+    device->Release();
+    d3d->Release();
 }
 
 // A window of SDL's own, fed with the pointer events the X server would send it, on an X server

@@ -79,6 +79,63 @@ TEST_F(ui_tree_test, mouse_keeps_the_cursor_position_and_buttons_of_the_last_hit
     EXPECT_TRUE(c->flag(ui_control_c::UI_CURSOR_OVER) == false);
 }
 
+// A slow PC reads a press frames after it was made, and the frames between may have changed the
+// screen: a press acts only on a control that was on the screen under the pointer when it was
+// made. Each case: B is made over A, which the screen has shown, and steps follow ('p' a picture
+// of the whole tree, 'h' and 's' B hidden and shown, 'd' and 'e' B disabled and enabled); then a
+// press made that many pictures before its dispatch, and who takes it.
+TEST_F(ui_tree_test, a_press_acts_only_on_a_control_that_was_on_the_screen_when_it_was_made)
+{
+    struct
+    {
+        const char *what;
+        const char *steps;
+        int age; // -1: a press without its age, as scripts and other senders than the cursor send it
+        const char *taker;
+    } cases[] = {
+        {"shown for several pictures: the press made on the latest is B's", "ppp", 0, "B."},
+        {"shown for several pictures: read two pictures late, still B's", "ppp", 2, "B."},
+        {"made before B's first picture: A's, which was there", "pp", 2, "A."},
+        {"B made after the last picture: never on the screen", "", 0, "A."},
+        {"B shown again after the press", "pphpsp", 1, "A."},
+        {"B hidden and shown again since the last picture", "pphs", 0, "A."},
+        {"B drawn disabled, enabled after the press", "dppep", 1, "A."},
+        {"a press without its age acts as before", "", -1, "B."},
+    };
+    const vec2 inside(50, 50);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        journal_t journal;
+        attribute_list_c square = area(rect(0, 0, 100, 100));
+        abstract_c *screen = new abstract_c(root);
+        probe_control_c *a = new probe_control_c(screen, &square, &journal, "A.");
+        a->consume = 1;
+        render();
+        probe_control_c *b = new probe_control_c(screen, &square, &journal, "B.");
+        b->consume = 1;
+        for (const char *step = c.steps; *step; ++step) {
+            if (*step == 'p')
+                render();
+            else if (*step == 'h' || *step == 's')
+                b->message(MSG_VAR(show), 0, nullptr, MSG_ARG(*step == 's'), MSG_ARGS_END);
+            else
+                b->enable(*step == 'e');
+        }
+        if (c.age < 0)
+            mouse(inside, 1, 0, 1);
+        else
+            send_aged_mouse(root, inside, 1, c.age, 0, 1);
+        EXPECT_EQ(journal, (journal_t{std::string(c.taker) + "enter", std::string(c.taker) + "down:0"}));
+        // A release is no press: B takes it whatever its age.
+        const bool b_took_it = std::string(c.taker) == "B.";
+        journal.clear();
+        send_aged_mouse(root, inside, 2, 9);
+        const journal_t release = b_took_it ? journal_t{"B.up:0"} : journal_t{"B.enter", "B.up:0"};
+        EXPECT_EQ(journal, release) << "the release";
+        screen->shutdown_tree();
+    }
+}
+
 TEST_F(ui_tree_test, char_reaches_the_focused_control_unless_it_or_a_parent_is_disabled)
 {
     struct

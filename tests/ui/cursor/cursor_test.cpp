@@ -4,6 +4,7 @@
 
 #include "platform/input/dinput_fake.h"
 #include "platform/window/window_fake.h"
+#include "services/srvc_d3d.h"
 #include "services/srvc_input.h"
 #include "ui/ui_cursor.h"
 #include "ui/ui_vis_image.h"
@@ -135,6 +136,57 @@ TEST_F(cursor_test, only_the_highest_changed_button_is_reported)
         dinput_fake_button(2, s.middle);
         tick();
         EXPECT_EQ(recorder->seen, s.seen);
+    }
+}
+
+// The game's order in a tick: the input read, the picture drawn and presented, the game's turn
+// (which may put up a panel), the cursor's `mouse`. A press takes the control that was on the
+// screen under the pointer when it was made: A, shown from the start, or B, a panel over it made
+// some pictures later. Each case: pictures with A alone, then B made and pictures with it, then a
+// press read that many pictures after it was made.
+TEST_F(cursor_test, a_press_reaches_a_control_only_when_it_was_on_the_screen_when_made)
+{
+    new renderer_c(root, nullptr);
+    make_cursor();
+    move(50, 50);
+    struct
+    {
+        const char *what;
+        int pictures_of_a;
+        bool panel;
+        int pictures_of_b, age;
+        journal_t expected;
+    } cases[] = {
+        {"A shown for several pictures, the press made on the latest", 3, false, 0, 0, {"A.enter", "A.down:0"}},
+        {"the same press read three pictures late", 5, false, 0, 3, {"A.enter", "A.down:0"}},
+        {"B made after the picture the press was made on: drawn before the press is read, still A's", 3, true, 0, 0,
+         {"A.enter", "A.down:0"}},
+        {"B shown when the press was made", 3, true, 1, 0, {"B.enter", "B.down:0"}},
+        {"B shown for two pictures, the press made before them", 3, true, 2, 2, {"A.enter", "A.down:0"}},
+        {"B shown for two pictures, the press read one picture late", 3, true, 2, 1, {"B.enter", "B.down:0"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        journal_t journal;
+        attribute_list_c square = attrs({{"screen_rect", value_c(rect(0, 0, 100, 100))}});
+        abstract_c *screen = new abstract_c(root);
+        new probe_control_c(screen, &square, &journal, "A.");
+        for (int i = 0; i < c.pictures_of_a; ++i)
+            tick();
+        if (c.panel)
+            new probe_control_c(screen, &square, &journal, "B.");
+        for (int i = 0; i < c.pictures_of_b; ++i)
+            tick();
+        for (probe_control_c *control : {static_cast<probe_control_c *>(screen->last_child()),
+                                         static_cast<probe_control_c *>(screen->first_child())})
+            control->consume = 1;
+        dinput_fake_button(0, true);
+        dinput_fake_button_age(c.age);
+        tick();
+        EXPECT_EQ(journal, c.expected);
+        dinput_fake_button(0, false);
+        tick();
+        screen->shutdown_tree();
     }
 }
 

@@ -262,6 +262,33 @@ TEST_F(history_test, a_whole_pick_through_the_button)
     }
 }
 
+// The list opens over what lay below the field: a press made before its first picture was aimed
+// at that and picks no row; one made on the list does.
+TEST_F(history_test, a_press_made_before_the_list_showed_picks_no_row)
+{
+    history_spec s;
+    s.items = {"a", "b"};
+    history_control *h = make(s);
+    root->message(MSG_VAR(enable_ctrl), 0, nullptr, MSG_ARG("hero"), MSG_ARG(1), MSG_ARGS_END);
+    const auto picture = [this] {
+        d3d->begin_scene();
+        root->message(MSG_VAR(render), 0, nullptr, MSG_ARGS_END);
+        d3d->end_scene();
+    };
+    picture();
+    EXPECT_EQ(send_aged_mouse(root, button_at, 1, 0, 0, 1), 1);
+    ASSERT_TRUE(h->list_shown());
+    picture();
+    const std::string before = h->edit_field()->text();
+    send_aged_mouse(root, vec2(150, 145), 1, 1, 0, 1); // row 1, made before the list's picture
+    EXPECT_EQ(h->edit_field()->text(), before);
+    EXPECT_TRUE(h->list_shown());
+    EXPECT_TRUE(take_reports().empty());
+    send_aged_mouse(root, vec2(150, 145), 1, 0, 0, 1);
+    EXPECT_STREQ(h->edit_field()->text(), "b");
+    EXPECT_EQ(take_reports(), journal_t{"history_item_selected:hero"});
+}
+
 TEST_F(history_test, a_press_on_the_edit_goes_to_the_edit_while_the_list_stays_open)
 {
     history_spec s;

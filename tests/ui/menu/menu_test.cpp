@@ -6,6 +6,7 @@
 #include "ui/ui_vis_image_named.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -127,6 +128,60 @@ TEST_F(menu_screen_test, presses_the_items_do_not_take_reach_the_control_behind)
         EXPECT_EQ(mouse(item_point(c.item), 1, c.button), 1);
         EXPECT_EQ(presses_behind(), (std::vector<std::string>{"behind:down:" + std::to_string(c.button)}));
         EXPECT_TRUE(listener->heard.empty());
+    }
+}
+
+// A menu stays on the screen while its texts are replaced (the answers of one question by those
+// of the next): a press made on an item takes the text it was made on, or nothing. Each case: the
+// texts shown for three pictures, then a change, pictures, and a press on the second item made that
+// many pictures before its dispatch.
+TEST_F(menu_screen_test, a_press_on_an_item_whose_text_was_then_replaced_is_not_taken)
+{
+    struct
+    {
+        const char *what;
+        std::function<void()> change;
+        int pictures, age;
+        bool reported;
+    } cases[] = {
+        {"no change: read two pictures late, still the item's", [] {}, 0, 2, true},
+        {"replaced after the press, not drawn yet", [this] { set_menu_text("answer_menu", 1, "Berlin"); }, 0, 0, false},
+        {"replaced and drawn, the press made before that picture",
+         [this] { set_menu_text("answer_menu", 1, "Berlin"); }, 1, 1, false},
+        {"replaced and drawn, the press made on it", [this] { set_menu_text("answer_menu", 1, "Berlin"); }, 1, 0,
+         true},
+        {"cleared and given the same text between two pictures, as a list filled anew",
+         [this] {
+             send("clear_menu", value_c("answer_menu"));
+             set_menu_text("answer_menu", 1, "Rome");
+         },
+         0, 0, true},
+    };
+    const auto picture = [this] {
+        d3d->begin_scene();
+        root->message(MSG_VAR(render), 0, nullptr, MSG_ARGS_END);
+        d3d->end_scene();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        send("clear_menu", value_c("answer_menu"));
+        set_menu_text("answer_menu", 1, "Rome");
+        for (int i = 0; i < 3; ++i)
+            picture();
+        c.change();
+        for (int i = 0; i < c.pictures; ++i)
+            picture();
+        listener->heard.clear();
+        test_control_journal().clear();
+        int buttons[3] = {1, 0, 0};
+        root->message(MSG_VAR(mouse), 0x1C, root, MSG_ARG(item_point(1)), MSG_ARG((void *)buttons), MSG_ARG(0),
+                      MSG_ARG(1), MSG_ARG(c.age), MSG_ARGS_END);
+        EXPECT_EQ(listener->heard,
+                  c.reported ? std::vector<std::string>{"menu_clicked answer_menu 1"} : std::vector<std::string>{});
+        // Not the item's, the press goes on to what was there.
+        const std::vector<std::string> behind =
+            c.reported ? std::vector<std::string>{} : std::vector<std::string>{"behind:down:0"};
+        EXPECT_EQ(presses_behind(), behind);
     }
 }
 
