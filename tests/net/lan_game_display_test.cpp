@@ -8,8 +8,10 @@
 // Each client joins with one click on its connect button and must find its own way in. In the game with
 // faults PC 3's input drops the first answer to its join (type 5): it must ask again by itself.
 // PC 2's input drops the first step put to its human (round 1's second) and round 2's vote's
-// start, each with all its copies: the server puts the step again, the vote opens with the
-// first vote confirmed or the start put again, and the game goes on.
+// start, each with all its copies, and the server's input drops PC 2's vote in it, with all its
+// copies: the server puts the step again, the vote opens with the first vote confirmed or the
+// start put again, which PC 2 never heard and which says that the server waits still, so that
+// PC 2's vote goes again 30 s after it went, and the game goes on.
 //
 // The game with faults: in round 2 a set-up change is sent to the server from PC 2's address
 // (a ready switch of a computer seat, the datagram a client still editing its seat sends): the
@@ -147,6 +149,13 @@ bool lose_first_step_of_slot_1(int pid, std::string &output)
 bool lose_first_vote_start(int pid, std::string &output)
 {
     return lose_datagrams(pid, "vote", "@th,96,32 0x0a000000 @th,128,32 0x73746172 quota until 1200 bytes", output);
+}
+// At the server's input, the first vote from the PC at `from` (type 14) and its copies: four of
+// 44 bytes. The vote sent again then passes.
+bool lose_first_vote_from(int pid, const std::string &from, std::string &output)
+{
+    return lose_datagrams(pid, "client_vote", "ip saddr " + from + " @th,96,32 0x0e000000 quota until 180 bytes",
+                          output);
 }
 // The PC's output counts the datagrams that its human's clicks make it send: answers and choices
 // (type 12) and votes (type 14), their copies and a re-send among them.
@@ -428,6 +437,7 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
         std::string output;
         ASSERT_TRUE(lose_first_step_of_slot_1(lab->pid(STAYS), output)) << output;
         ASSERT_TRUE(lose_first_vote_start(lab->pid(STAYS), output)) << output;
+        ASSERT_TRUE(lose_first_vote_from(lab->pid(SERVER), net_lab::pc_address(STAYS), output)) << output;
     }
     keep_picture(STAYS, "set_up");
     const box start = control(SERVER, "screen_command.isc", "start_game");
@@ -526,6 +536,9 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     if (game.faults) {
         EXPECT_EQ(dropped_by(lab->pid(STAYS), "step"), "packets 4 bytes 3276") << "PC 2's first step, every copy";
         EXPECT_EQ(dropped_by(lab->pid(STAYS), "vote"), "packets 4 bytes 1168") << "PC 2's vote's start, every copy";
+        EXPECT_EQ(dropped_by(lab->pid(SERVER), "client_vote"), "packets 4 bytes 176") << "PC 2's vote, every copy";
+        EXPECT_NE(pcs[STAYS].program->log().find("LAN vote sent again: nothing heard of it for 30 s"), std::string::npos)
+            << pcs[STAYS].program->log();
         EXPECT_NE(server_log.find("LAN step sent again to " + net_lab::pc_address(STAYS)), std::string::npos)
             << server_log;
         EXPECT_NE(server_log.find("Set-up change of seat 6 refused: a game is on"), std::string::npos) << server_log;
