@@ -284,10 +284,14 @@ size_t net_manager::thin_held()
     size_t dropped = 0;
     for (size_t i = 0; i < held.size(); ++i) {
         const winsocket_c::datagram_s &d = held[i];
-        std::memcpy(buffer, d.bytes.data(), d.bytes.size());
-        if (d.too_long)
+        // The queue outlives the look-ahead that filled it: what another one held is measured
+        // against this buffer again before it is copied.
+        const bool too_long = d.too_long || d.bytes.size() > sizeof buffer;
+        if (too_long)
             refuse(0, "longer than any packet", d.from);
-        if (d.too_long || !admitted(buffer, (int)d.bytes.size(), d.from)) {
+        else
+            std::memcpy(buffer, d.bytes.data(), d.bytes.size());
+        if (too_long || !admitted(buffer, (int)d.bytes.size(), d.from)) {
             drop[i] = 1;
             ++dropped;
             continue;
