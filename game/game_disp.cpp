@@ -314,8 +314,8 @@ int game_disp::handle_seat_message(const msg_c *message)
         out<uint8_t>(1) = shown_step_is_his(out<int32_t>(0)) ? 1 : 0;
         return 1;
     }
-    if (*message == MSG_VAR(get_vote_state)) {
-        out<int32_t>(0) = vote_state();
+    if (*message == MSG_VAR(is_vote_open)) {
+        out<uint8_t>(0) = vote_state() == VOTE_OPEN ? 1 : 0;
         return 1;
     }
     if (*message == MSG_VAR(waits_for_humans_of)) {
@@ -424,7 +424,7 @@ bool game_disp::waits_for_humans_of(int32_t address) const
     };
     if (m_session.m_answer_state == 0 && own_human(m_session.m_active_slot))
         return true;
-    for (int slot = 0; slot < MAX_PLAYERS && m_vote_open; ++slot)
+    for (int slot = 0; slot < MAX_PLAYERS && vote_state() == VOTE_OPEN; ++slot)
         if (seat(slot).m_in_game && seat(slot).m_vote_target == -1 && own_human(slot))
             return true;
     return false;

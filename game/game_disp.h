@@ -313,13 +313,31 @@ protected:
     // A player has left in the current round: the round is over and only the next one's start
     // may follow.
     bool round_over() const;
-    // Where this round's vote stands here (get_vote_state): NET_VOTE_OPEN from its opening until a
-    // leaving player, the next round or the game's end; on a client, NET_VOTE_DUE before that once
-    // a round that ends by a vote has had all its steps, the last with its verdict, and nobody has
-    // left it: only then may a confirmation open it (its start lost). NET_VOTE_NONE otherwise.
-    int vote_state() const;
+    // Where this round's vote stands here: the one rule every vote packet is taken by (the network
+    // asks it with is_vote_open, PTR u8 out, for a vote on the server).
+    enum vote_state_e : int32_t {
+        // No vote of this round is open or due here.
+        VOTE_NONE = 0,
+        // Client: the round ends by a vote, has had all its steps, the last with its verdict, and
+        // nobody has left it, but its start has not been heard: the first word of the vote opens it.
+        VOTE_DUE,
+        // From the vote's opening until a leaving player, the next round or the game's end.
+        VOTE_OPEN,
+    };
+    vote_state_e vote_state() const;
     // A round that ends by a vote has had all its steps put (the last one's verdict aside).
     bool vote_steps_put() const;
+    // The steps of the round, as the server counts them, at which it ends; 0 for a round that
+    // ends otherwise (the final).
+    int round_end_step() const;
+    // Client: what the vote's start that has come says this PC missed, or null when it may open
+    // the vote. A start while a step has no verdict, after the round is over, or in a round that
+    // ends by a vote before this PC has had all its steps tells of a step, a verdict or a leaving
+    // player lost with every copy.
+    const char *vote_start_missed() const;
+    // Client: what a player's leaving says this PC missed, or null: a step with no verdict, or a
+    // round that ends by its steps (every round but the final) before this PC has had them all.
+    const char *leaving_missed() const;
     // Client: it has missed something it cannot recover (every copy of a step, a verdict, a
     // player's leaving or a round start lost), so its accounts or seats part from the server's.
     // It tells by what comes next: a step, a vote or a round start while the step before has no

@@ -292,6 +292,9 @@ void game_disp::send_round_start(int round)
 bool game_disp::round_started(int round, float round_time)
 {
     m_session.m_round = round;
+    // A client counts the round's steps from its start: one that lost the first step, and so
+    // never heard its first-step flag, counts short instead of going on from the round before.
+    m_step = 0;
     // A client that missed the leaving player's announcement has its vote still open: the
     // votes are reset now, and an unconfirmed one of its own would be sent into this round.
     m_vote_open = 0;
@@ -494,19 +497,48 @@ bool game_disp::round_over() const
     return false;
 }
 
-bool game_disp::vote_steps_put() const
+int game_disp::round_end_step() const
 {
     const int round = m_session.m_round;
-    return valid_round(round) && vote_round(round) && m_step >= ROUND_PLAN[round].end_step;
+    return round >= FIRST_ROUND && round < FINAL_ROUND ? ROUND_PLAN[round].end_step : 0;
 }
 
-int game_disp::vote_state() const
+bool game_disp::vote_steps_put() const
+{
+    return vote_round(m_session.m_round) && m_step >= round_end_step();
+}
+
+game_disp::vote_state_e game_disp::vote_state() const
 {
     if (m_vote_open)
-        return NET_VOTE_OPEN;
+        return VOTE_OPEN;
     if (on_client() && m_game_on && !m_vote_started && vote_steps_put() && !m_step_open && !round_over())
-        return NET_VOTE_DUE;
-    return NET_VOTE_NONE;
+        return VOTE_DUE;
+    return VOTE_NONE;
+}
+
+const char *game_disp::vote_start_missed() const
+{
+    if (m_step_open)
+        return "a vote while a step had no verdict";
+    if (round_over())
+        return "a vote of a round this PC does not play";
+    // The server starts the vote once it has put the round's last step and had its verdict: a
+    // start before this PC has counted them all says that it lost a step and its verdict.
+    if (vote_round(m_session.m_round) && !vote_steps_put())
+        return "a vote after a step and its verdict this PC never had";
+    return nullptr;
+}
+
+const char *game_disp::leaving_missed() const
+{
+    if (m_step_open)
+        return "a player's leaving while a step had no verdict";
+    // A round that ends by its steps announces who leaves after its last verdict (after the vote,
+    // in rounds 2 and 3); the final announces its winner when it is decided.
+    if (round_end_step() > 0 && m_step < round_end_step())
+        return "a player's leaving after a step and its verdict this PC never had";
+    return nullptr;
 }
 
 void game_disp::fall_behind(const char *why)

@@ -110,7 +110,7 @@ void game_disp::send_vote_start()
 
 void game_disp::end_vote_when_all_voted()
 {
-    if (!m_vote_open)
+    if (vote_state() != VOTE_OPEN)
         return;
     bool all_voted = false;
     const int leaving = leaving_slot_by_votes(all_voted);
@@ -120,7 +120,7 @@ void game_disp::end_vote_when_all_voted()
 
 void game_disp::vote_for_new_computer(int slot)
 {
-    if (!m_vote_open || !seat(slot).m_in_game || seat(slot).m_is_man == 1 || seat(slot).m_vote_target != -1)
+    if (vote_state() != VOTE_OPEN || !seat(slot).m_in_game || seat(slot).m_is_man == 1 || seat(slot).m_vote_target != -1)
         return;
     // The generator votes for every computer player; the others keep the votes they have.
     player_info seats[MAX_PLAYERS];
@@ -155,14 +155,18 @@ int game_disp::handle_vote_message(const msg_c *message)
     if (*message == MSG_VAR(generate_bot_votes)) {
         if (m_vote_started)
             return 1;
-        if (on_client() && m_game_on && (m_step_open || round_over())) {
-            fall_behind(m_step_open ? "a vote while a step had no verdict" : "a vote of a round this PC does not play");
-            return 1;
+        if (on_client() && m_game_on) {
+            if (const char *missed = vote_start_missed()) {
+                fall_behind(missed);
+                return 1;
+            }
+            // What is left is a round that ends without a vote: no server starts one there, and
+            // opening it would put a vote screen over the round's steps.
+            if (vote_state() != VOTE_DUE) {
+                print_message("LAN vote's start ignored: round %d ends without a vote\n", (int)m_session.m_round);
+                return 1;
+            }
         }
-        // A start that comes late, into the next round's steps, is not this round's vote: it
-        // opens nothing (claimed, so that no vote screen loads).
-        if (on_client() && m_game_on && vote_state() != NET_VOTE_DUE)
-            return 1;
         m_vote_started = true;
         m_vote_open = 1;
         m_votes_sent = 0;
@@ -190,7 +194,7 @@ int game_disp::handle_vote_message(const msg_c *message)
         send_vote(voter, target < 0 ? NO_SLOT : target);
         // The server counts no vote against nobody, and the chooser that sent it is gone: the
         // voter chooses again, or his vote could never be cast.
-        if (target < 0 && m_vote_open)
+        if (target < 0 && vote_state() == VOTE_OPEN)
             create_vote_manager();
         return 1;
     }
@@ -207,11 +211,16 @@ int game_disp::handle_vote_message(const msg_c *message)
     if (*message == MSG_VAR(vote_confirmed)) {
         np_vote_confirmed vote;
         std::memcpy(&vote, msg_arg(0)->get_ptr(), sizeof vote);
-        // A vote confirmed with no vote open (a late one, or one a server took outside its vote)
-        // would stand as that seat's vote of the next and give a voter a chooser mid-round. But
-        // one that follows a round's last step with no verdict tells a client that it lost that
-        // verdict and the vote's start.
-        if (!m_vote_open) {
+        // A client that lost every copy of the vote's start opens the vote with its first
+        // confirmation, but only once the vote is due: a vote confirmed mid-round, or after the
+        // round's leaving player, opens nothing. Any confirmed with no vote open (a late one, or
+        // one a server took outside its vote) would stand as that seat's vote of the next and
+        // give a voter a chooser mid-round. But one that follows a round's last step with no
+        // verdict tells a client that it lost that verdict and the vote's start.
+        if (vote_state() == VOTE_DUE)
+            if (net_manager *manager = get_net_manager())
+                manager->open_vote();
+        if (vote_state() != VOTE_OPEN) {
             if (on_client() && m_game_on && m_step_open && vote_steps_put())
                 fall_behind("a vote while a step had no verdict");
             return 1;
@@ -240,14 +249,23 @@ int game_disp::handle_vote_message(const msg_c *message)
     if (*message == MSG_VAR(check_all_voted)) {
         bool all_voted = false;
         const int leaving = leaving_slot_by_votes(all_voted);
-        all_voted = all_voted && m_vote_open;
+        all_voted = all_voted && vote_state() == VOTE_OPEN;
         out<uint8_t>(0) = all_voted ? 1 : 0;
         if (all_voted)
             out<int32_t>(1) = leaving;
         return 1;
     }
     if (*message == MSG_VAR(mark_excluded_player)) {
-        announce_leaving(msg_arg(0)->get_int());
+        // Shown and logged with the accounts this PC holds: a client that has lost a step and its
+        // verdict leaves before it shows the round's end with accounts the server does not hold.
+        const int slot = msg_arg(0)->get_int();
+        // A player already out: the announcement heard again, which shows nothing.
+        if (on_client() && m_game_on && slot_valid(slot) && seat(slot).m_in_game)
+            if (const char *missed = leaving_missed()) {
+                fall_behind(missed);
+                return 1;
+            }
+        announce_leaving(slot);
         return 1;
     }
     return 0;

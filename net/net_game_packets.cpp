@@ -71,7 +71,7 @@ void send_net_to_clients(const void *packet)
         manager->send_to_clients(packet);
 }
 
-bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
+bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from, bool put_again)
 {
     // A packet whose numbers are out of range goes no further; the log says which one.
     auto dropped = [&](int type, const char *why) { return refuse(type, why, from); };
@@ -118,7 +118,7 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
         return true;
     }
     case NP_QUESTION:
-        return handle_question(buffer, from);
+        return handle_question(buffer, from, put_again);
     case NP_SCENE_COMMAND:
         handle_scene_command(buffer);
         return true;
@@ -171,7 +171,9 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
             return dropped(h.type, "slot");
         // A vote that comes after its vote ended (or before one opens) would stand as that
         // seat's vote of the next, which a round start clears, and be confirmed to every PC.
-        if (vote_state() != NET_VOTE_OPEN)
+        uint8_t open = 0;
+        send(MSG_VAR(is_vote_open), (void *)&open);
+        if (!open)
             return dropped(h.type, "a vote while no vote is open");
         np_vote_confirmed confirmed = np_vote_confirmed_new();
         confirmed.target = p.target;
@@ -214,12 +216,8 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
         auto p = packet_of<np_vote_confirmed>(buffer);
         if (!seat(p.target) || !seat(p.voter))
             return dropped(h.type, "slot");
-        // A client that lost every copy of the vote's start opens the vote with its first
-        // confirmation, so that its humans get their chooser and card, but only once its round
-        // has had every step: a vote confirmed mid-round came late. The game takes a
-        // confirmation outside its vote as nothing.
-        if (m_status == NET_STATUS_CLIENT && vote_state() == NET_VOTE_DUE)
-            open_vote();
+        // The game opens a vote whose start it lost with the first confirmation (open_vote) when
+        // the vote is due, and takes one outside its vote as nothing.
         send(MSG_VAR(vote_confirmed), (void *)buffer);
         return true;
     }
@@ -233,7 +231,7 @@ bool net_manager::handle_game_packet(char *buffer, const SOCKADDR_IN &from)
     }
 }
 
-bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
+bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from, bool put_again)
 {
     abstract_c *root = abstract_c::root();
     auto send = [&](const msg_c &name, auto... args) {
@@ -251,7 +249,7 @@ bool net_manager::handle_question(char *buffer, const SOCKADDR_IN &from)
     // A copy of the step this PC shows already and has no verdict for, or that step put again,
     // is not shown again, nor counted (the repeat filter drops copies that follow at once; this
     // holds for any other).
-    if (m_status == NET_STATUS_CLIENT && !is_local(from) && m_prompt_again)
+    if (m_status == NET_STATUS_CLIENT && !is_local(from) && put_again)
         return true;
     // Which step this is, for the game to tell the question its screen shows from the step that
     // came last: on a slow PC they part by a step or more.
@@ -349,13 +347,6 @@ void net_manager::handle_scene_command(char *buffer)
         open_vote();
     else if (std::strcmp(command, "flash") == 0)
         send(MSG_VAR(activate), object, 1);
-}
-
-int32_t net_manager::vote_state()
-{
-    int32_t state = NET_VOTE_NONE;
-    abstract_c::root()->message(MSG_VAR(get_vote_state), 0, this, MSG_ARG((void *)&state), MSG_ARGS_END);
-    return state;
 }
 
 void net_manager::open_vote()

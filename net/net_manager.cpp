@@ -480,7 +480,7 @@ void net_manager::net_receive_loop(const void *packet)
         std::memcpy(&h, packet, sizeof h);
         std::memcpy(buffer, packet, (size_t)h.length);
         if (net_packet_accept(buffer, h.length))
-            dispatch(buffer, m_local_sender);
+            dispatch(buffer, m_local_sender, false);
         return;
     }
     // One packet of the game a tick, as the game expects; what comes before it and is refused, a
@@ -532,17 +532,17 @@ bool net_manager::take_datagram(char *buffer, int size, const SOCKADDR_IN &from)
     if (may_repeat(h.type) && m_delivery.is_repeat(sender, buffer, size))
         return false;
     m_delivery.remember(sender, buffer, size);
-    m_prompt_again = m_status == NET_STATUS_CLIENT && m_delivery.word_heard(buffer);
+    const bool put_again = m_status == NET_STATUS_CLIENT && m_delivery.word_heard(buffer);
     m_last_type = h.type;
     ++m_received[h.type];
     // Announcements (twice a second from every server, this one's own among them), keep-alives
     // and a client's report of its loaded location (only this PC's own counts) say nothing of
     // the game: taken in place of the tick's packet of the game, at a frame or two a second they
     // would keep it waiting ever longer, until the system dropped what waits.
-    return dispatch(buffer, from) && of_the_game(h.type);
+    return dispatch(buffer, from, put_again) && of_the_game(h.type);
 }
 
-bool net_manager::dispatch(char *buffer, const SOCKADDR_IN &from)
+bool net_manager::dispatch(char *buffer, const SOCKADDR_IN &from, bool put_again)
 {
     net_packet_header h;
     std::memcpy(&h, buffer, sizeof h);
@@ -561,7 +561,7 @@ bool net_manager::dispatch(char *buffer, const SOCKADDR_IN &from)
         // Keep-alives only keep datagrams flowing.
         return true;
     default:
-        return handle_game_packet(buffer, from);
+        return handle_game_packet(buffer, from, put_again);
     }
 }
 

@@ -75,10 +75,8 @@
 //   6 player_info_updated (INT slot, PTR record); 7 on_round_started (INT round, FLOAT time);
 //   8 on_game_stopped (INT code, INT model number); 11 mark_excluded_player (INT slot);
 //   13 question_answered (INT item, INT right, INT model number, INT random);
-//   15 vote_confirmed (PTR packet), on a client after what a vote's start does when the game's
-//     vote is due (get_vote_state: its round's steps over, its start lost, a client opens the
-//     vote with it; a confirmation mid-round came late and opens nothing); 16 location_loaded,
-//     only for this PC's own packet;
+//   15 vote_confirmed (PTR packet; the game opens with it, through open_vote, a vote whose
+//     start it lost, when that vote is due); 16 location_loaded, only for this PC's own packet;
 //   9 the question's sequence on every PC (get_session_info first: a model number of no seat
 //     in the game drops the packet): question_step_received (INT model number, INT computer,
 //     INT topic choice, INT item count, INT first step, INT the step's serial number: the steps
@@ -90,13 +88,14 @@
 //   10 "lift" (hint, 0.01 s delay, a delayed "activate" of the object, activate_sequence),
 //     "start_vote" (generate_bot_votes, load_screen "screen_vote", hide_vote_screen,
 //     create_vote_manager -1; only the first when it is claimed: a copy of a vote's start that
-//     this PC has opened already), "flash" (activate the object at once), others nothing;
+//     this PC has opened already, or a start the game does not follow), "flash" (activate the
+//     object at once), others nothing;
 //   12 on a server: an answer from the PC whose player acts (is_he_active_player; a client's
 //     packet must name the client's own address) is judged
 //     (get_active_model_nmb, is_answer_right, a random 0..3) and sent back to all as type 13,
 //     then set_delay_before_next_question; an answer while no player of the sender's acts (a
 //     late one, or one judged already) is refused;
-//   14 on a server, only while the game's vote is open (get_vote_state; refused otherwise: a
+//   14 on a server, only while the game's vote is open (is_vote_open, PTR u8 out; refused otherwise: a
 //     late vote would stand as that seat's vote of the next): relayed to all as type 15 (a
 //     client's vote only for a human seat of its own
 //     that has not voted yet: get_player_info); when check_all_voted reports all votes, the
@@ -133,9 +132,6 @@ constexpr double NET_PEER_TIMEOUT = 10.0;
 constexpr int NET_READS_PER_TICK = 256;
 // More than the system's receive buffer holds of the smallest datagrams.
 constexpr int NET_LOOK_AHEAD_DATAGRAMS = 1024;
-// Where the round's vote stands in the game (get_vote_state, PTR int32 out): none, due to open on
-// a client (its round's steps over, its start not heard), open.
-enum : int32_t { NET_VOTE_NONE = 0, NET_VOTE_DUE = 1, NET_VOTE_OPEN = 2 };
 // A seated client that asks to join again this long after its seat was given, having said
 // nothing since, never had the answer.
 constexpr double NET_JOIN_ANSWER_AGAIN = 1.0;
@@ -200,6 +196,11 @@ public:
     int received_count(int type) const { return type >= 1 && type <= 16 ? m_received[type] : 0; }
     // Datagrams read from the system and waiting in the socket's own queue.
     size_t held_count() const;
+    // What a vote's start does: the computer players' votes, the vote screen, this PC's first
+    // voter's chooser; nothing more when the game claims generate_bot_votes (its vote is open
+    // already, or it does not follow the start). The game calls it too, for a vote whose start it
+    // lost.
+    void open_vote();
 
 private:
     // A refusal already logged for a sender and kind, and what came since.
@@ -216,7 +217,9 @@ private:
     // handled (the tick's one).
     bool take_datagram(char *buffer, int size, const SOCKADDR_IN &from);
     // The handlers by type; false when the packet was refused.
-    bool dispatch(char *buffer, const SOCKADDR_IN &from);
+    // `put_again`: a client's datagram that is the step or vote's start heard last, put again
+    // (net_delivery_c::word_heard).
+    bool dispatch(char *buffer, const SOCKADDR_IN &from, bool put_again);
     // Logs the refusal as the top of this file says; always false, for the handlers' returns.
     bool refuse(int type, const char *why, const SOCKADDR_IN &from);
     void report_refusals();
@@ -255,19 +258,14 @@ private:
     bool is_session_member(const SOCKADDR_IN &from) const;
     bool is_local(const SOCKADDR_IN &from) const;
     bool speaks_for(int32_t address, const SOCKADDR_IN &from) const;
-    bool handle_game_packet(char *buffer, const SOCKADDR_IN &from);
+    bool handle_game_packet(char *buffer, const SOCKADDR_IN &from, bool put_again);
     // Whether the datagram passes net_packet_accept and comes from a sender its type may come
     // from; refused (logged, counted, false) otherwise.
     bool admitted(char *buffer, int size, const SOCKADDR_IN &from);
     // Out of the socket's own queue goes what the ticks would not act on; how many left.
     size_t thin_held();
-    bool handle_question(char *buffer, const SOCKADDR_IN &from);
+    bool handle_question(char *buffer, const SOCKADDR_IN &from, bool put_again);
     void handle_scene_command(char *buffer);
-    // A vote's start: the computer players' votes, the vote screen, this PC's first voter's
-    // chooser; nothing when the game claims generate_bot_votes (its vote is open already).
-    void open_vote();
-    // The game's get_vote_state: NET_VOTE_NONE when nobody answers.
-    int32_t vote_state();
     // The socket's result; nothing sent (0) without a socket.
     int send_to(const void *packet, const SOCKADDR_IN &to);
     // The packet to the peer with its copies (net_delivery_c::send_with_copies).
@@ -316,9 +314,6 @@ private:
     std::vector<refusal_s> m_refusals;
     double m_refusals_reported;
     refusal_s m_other_refusals;
-    // Client: the datagram being handled is the step or vote's start heard last, put again
-    // (net_delivery_c::word_heard).
-    bool m_prompt_again = false;
     // The steps (type 9) taken and shown in this program's life, the copies aside.
     int32_t m_steps_taken = 0;
 };

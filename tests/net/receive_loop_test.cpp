@@ -53,8 +53,8 @@ public:
             *message == MSG_VAR(send_next_ping))
             return 0;
         // Asked before any vote is taken: answered, not recorded.
-        if (*message == MSG_VAR(get_vote_state)) {
-            *(int32_t *)msg_arg(0)->get_ptr() = vote_state;
+        if (*message == MSG_VAR(is_vote_open)) {
+            *(uint8_t *)msg_arg(0)->get_ptr() = vote_open;
             return 1;
         }
         std::string entry = "(";
@@ -136,7 +136,7 @@ public:
     int right_answer = 0;
     bool all_voted = false;
     int32_t leaving = -1;
-    int32_t vote_state = NET_VOTE_OPEN;
+    bool vote_open = true;
     bool mine = false, cam = true, single = false;
     session_info session{};
 };
@@ -573,7 +573,7 @@ TEST_F(receive_loop_test, votes_are_confirmed_to_all_and_the_last_one_announces_
     g.session.m_players[1].m_is_man = 1;
     g.session.m_players[1].m_owner_address = a.address();
     g.all_voted = false;
-    g.vote_state = NET_VOTE_NONE;
+    g.vote_open = false;
     g.take();
     a.received();
     log_mark();
@@ -589,7 +589,7 @@ TEST_F(receive_loop_test, votes_are_confirmed_to_all_and_the_last_one_announces_
     EXPECT_EQ(refused,
               (std::vector<std::string>{"LAN packet of type 14 from 0.0.0.0 dropped: a vote while no vote is open",
                                         "LAN packet of type 14 from 127.0.0.2 dropped: a vote while no vote is open"}));
-    g.vote_state = NET_VOTE_OPEN;
+    g.vote_open = true;
     a.send(two_ints(NP_VOTE, 4, 1));
     pc->tick(110.5f);
     EXPECT_EQ(g.take(), "get_player_info(INT:1,PTR) vote_confirmed(PTR) check_all_voted(PTR,PTR)");

@@ -80,6 +80,7 @@ public:
     using game_disp::m_vote_started;
     using game_disp::m_vote_open;
     using game_disp::vote_steps_put;
+    using game_disp::round_end_step;
     using game_disp::m_chosen_topic;
     using game_disp::m_offered_topics;
     using game_disp::m_no_man_left;

@@ -127,6 +127,13 @@ protected:
         run(0.5);
         ASSERT_EQ(manager->status(), NET_STATUS_CLIENT);
     }
+    // The server tells every PC who leaves the round.
+    void leaving_told(int slot)
+    {
+        const np_mark_excluded_player leaving = {{sizeof leaving, NP_MARK_EXCLUDED_PLAYER}, slot};
+        server->send(&leaving);
+        run(0.5);
+    }
     std::vector<int> choosing()
     {
         std::vector<int> voters;
@@ -258,6 +265,8 @@ TEST_F(client_flow_test, a_vote_cast_here_gets_no_second_chooser_while_the_serve
 {
     seat_servers_human();
     stand->vote = true;
+    ASSERT_NO_FATAL_FAILURE(next_round_told(2));
+    play_round_steps();
     votes_sent();
 
     send_scene_command("start_vote");
@@ -273,10 +282,12 @@ TEST_F(client_flow_test, a_vote_cast_here_gets_no_second_chooser_while_the_serve
     EXPECT_EQ(choosing(), std::vector<int>{});
 
     // The next vote asks slot 0 again.
+    leaving_told(2);
     np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 3, 180.0f};
     server->send(&round);
     run(1.0);
-    steps_to_vote();
+    ASSERT_EQ(disp->session().m_round, 3);
+    play_round_steps();
     send_scene_command("start_vote");
     EXPECT_EQ(votes_sent(), std::vector<int>{0});
 }
@@ -287,6 +298,8 @@ TEST_F(client_flow_test, a_votes_start_heard_again_opens_nothing_again)
 {
     seat_servers_human();
     stand->vote = true;
+    ASSERT_NO_FATAL_FAILURE(next_round_told(2));
+    play_round_steps();
     votes_sent();
     send_scene_command("start_vote");
     EXPECT_EQ(votes_sent(), std::vector<int>{0});
@@ -313,9 +326,7 @@ TEST_F(client_flow_test, a_votes_start_heard_again_opens_nothing_again)
     EXPECT_EQ(votes_sent(), std::vector<int>{});
     copy_heard();
     send_confirmed(2, 6);
-    const np_mark_excluded_player leaving = {{sizeof leaving, NP_MARK_EXCLUDED_PLAYER}, 2};
-    server->send(&leaving);
-    run(0.5);
+    leaving_told(2);
     ASSERT_EQ(+disp->seat(2).m_in_game, 0);
     copy_heard();
 }
@@ -343,7 +354,7 @@ TEST_F(client_flow_test, a_vote_whose_start_was_lost_opens_with_the_first_word_o
         server->send(&round);
         run(1.0);
         ASSERT_TRUE(disp->game_on());
-        steps_to_vote();
+        play_round_steps();
         votes_sent();
         listener->take();
         row.heard();
@@ -386,16 +397,16 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has
          },
          true},
         {"a vote, nothing said", NP_VOTE, [&] {
-             steps_to_vote();
+             play_round_steps();
              send_scene_command("start_vote");
          }, nullptr, true},
         {"a vote, another voter's confirmed", NP_VOTE, [&] {
-             steps_to_vote();
+             play_round_steps();
              send_scene_command("start_vote");
          },
          [&](const bytes_t &) { send_confirmed(2, 6); }, true},
         {"a vote, its start put again", NP_VOTE, [&] {
-             steps_to_vote();
+             play_round_steps();
              send_scene_command("start_vote");
          },
          [&](const bytes_t &) {
@@ -407,7 +418,7 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has
         // put again is new to this PC, but says as surely that the server waits.
         {"a vote, its start lost and then put again", NP_VOTE,
          [&] {
-             steps_to_vote();
+             play_round_steps();
              send_confirmed(2, 6);
          },
          [&](const bytes_t &) {
@@ -416,7 +427,7 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has
          },
          true},
         {"a vote, its confirmation", NP_VOTE, [&] {
-             steps_to_vote();
+             play_round_steps();
              send_scene_command("start_vote");
          },
          [&](const bytes_t &vote) {
@@ -426,7 +437,7 @@ TEST_F(client_flow_test, an_answer_or_a_vote_goes_again_only_when_the_server_has
          },
          false},
         {"a vote, the leaving player", NP_VOTE, [&] {
-             steps_to_vote();
+             play_round_steps();
              send_scene_command("start_vote");
          },
          [&](const bytes_t &) {
@@ -690,6 +701,7 @@ TEST_F(client_flow_test, a_leaving_player_is_shown_once)
     server->send(&round);
     run(1.0);
     ASSERT_TRUE(disp->game_on());
+    play_round_steps();
     const np_mark_excluded_player leaving = {{sizeof leaving, NP_MARK_EXCLUDED_PLAYER}, 6};
     for (int heard_before : {0, 1, 2}) {
         SCOPED_TRACE(heard_before);
@@ -761,17 +773,24 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
         // Whether round 2's start came before.
         bool started = true;
     };
+    // The round's steps are computer players' (slot 6's, model 3): a confirmation or the leaving
+    // after them all is what a client that missed nothing hears.
+    const int last = 21;
     const case_s cases[] = {
         {"nothing missed",
          [&] {
-             send_question(1, true, 4, true);
-             send_answered(0, true, 1);
+             send_question(3, true, 4, true);
+             send_answered(1, true, 3);
              // Its verdict heard again, after a keep-alive.
              serve(0.5);
-             send_answered(0, true, 1);
-             send_question(3, true, 4, false);
-             send_answered(1, false, 3);
+             send_answered(1, true, 3);
+             play_round_steps(1);
+             // The vote's start lost with every copy, and the server's human's vote with it: the
+             // leaving player (a confirmation after it opens nothing).
              leaves();
+             send_confirmed(2, 6);
+             EXPECT_EQ(count_heard("generate_bot_votes"), 0) << "nothing opens";
+             EXPECT_EQ(+disp->seat(2).m_vote_target, -1);
              round_starts(3);
              send_question(0, true, 6, true);
          },
@@ -804,13 +823,34 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
          false},
         {"a round's last verdict and the vote's start: a vote confirmed",
          [&] {
-             send_question(1, true, 4, true);
-             steps_to_vote();
+             play_round_steps(last);
+             send_question(3, true, 4, false);
              send_confirmed(2, 6);
          },
          false},
-        // A vote confirmed, or a vote's start, mid-round came late (the vote before's, or one a
-        // server took after its vote ended): it opens nothing, and the client plays on.
+        {"a round's last verdict and the vote: the leaving player",
+         [&] {
+             play_round_steps(last);
+             send_question(3, true, 4, false);
+             leaves();
+             EXPECT_EQ(heard("activate(STRING:pillar"), std::vector<std::string>{}) << "the round's end is not shown";
+         },
+         false},
+        // A computer player's step lost with its verdict, every copy of both: the count is one
+        // short when the vote's start comes, and nothing else would ever tell.
+        {"a step and its verdict: the vote", [&] { play_round_steps(7); send_scene_command("start_vote"); }, false},
+        {"a step and its verdict, the vote's start: a confirmation, then the leaving player",
+         [&] {
+             play_round_steps(last);
+             send_confirmed(2, 6);
+             EXPECT_EQ(manager->status(), NET_STATUS_CLIENT) << "a confirmation before the vote is due";
+             EXPECT_EQ(count_heard("generate_bot_votes"), 0);
+             leaves();
+             EXPECT_EQ(heard("activate(STRING:pillar"), std::vector<std::string>{}) << "the round's end is not shown";
+         },
+         false},
+        // A vote confirmed mid-round (one a server took after its vote ended) opens nothing, and
+        // the client plays on.
         {"a vote confirmed between the round's steps",
          [&] {
              send_question(1, true, 4, true);
@@ -824,17 +864,16 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
              send_answered(1, false, 3);
          },
          true},
-        {"a vote's start between the round's steps",
+        // The server starts the vote after the round's last verdict: a start between the steps
+        // says that this PC lost some.
+        {"steps and their verdicts: a vote's start between the round's steps",
          [&] {
              send_question(1, true, 4, true);
              send_answered(0, true, 1);
              send_scene_command("start_vote");
-             EXPECT_EQ(count_heard("generate_bot_votes"), 1) << "claimed, nothing opens";
-             EXPECT_EQ(heard("load_screen"), std::vector<std::string>{});
-             send_question(3, true, 4, false);
-             send_answered(1, false, 3);
+             EXPECT_EQ(heard("load_screen(PCHAR:screen_vote"), std::vector<std::string>{}) << "nothing opens";
          },
-         true},
+         false},
         {"a round's last verdict: the next round",
          [&] {
              send_question(1, true, 4, true);
@@ -848,8 +887,8 @@ TEST_F(client_flow_test, a_client_that_missed_what_it_cannot_recover_leaves_to_t
              round_starts(3);
          },
          false},
-        {"a round start: a step after the leaving", [&] { leaves(); send_question(1, true, 4, true); }, false},
-        {"a round start: a vote after the leaving", [&] { leaves(); send_scene_command("start_vote"); }, false},
+        {"a round start: a step after the leaving", [&] { play_round_steps(); leaves(); send_question(1, true, 4, true); }, false},
+        {"a round start: a vote after the leaving", [&] { play_round_steps(); leaves(); send_scene_command("start_vote"); }, false},
     };
     listener->m_names.push_back("set_text");
     for (const case_s &c : cases) {

@@ -221,13 +221,6 @@ protected:
             n += c->alive() && dynamic_cast<T *>(c) ? 1 : 0;
         return n;
     }
-    // A client's round counted on to its last step, as its steps come in (their verdicts taken or
-    // not), so that the vote it ends with is due; what the steps score is not needed here.
-    void steps_to_vote()
-    {
-        while (!disp->vote_steps_put() && disp->m_step < 100)
-            ++disp->m_step;
-    }
     // A round started on this PC as the server starts it, with the seats given in the game.
     void start_round(int round, std::initializer_list<int> in_game)
     {

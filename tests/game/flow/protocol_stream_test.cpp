@@ -176,18 +176,17 @@ protected:
             const np_round_started round = {{sizeof round, NP_ROUND_STARTED}, 2, 180.0f};
             other->send(&round);
             keep_other(1.0);
-            // Round 2's last step: a question to this PC's human in slot 0.
+            // Round 2's steps, the last a question to this PC's human in slot 0.
+            play_round_steps(disp->round_end_step());
             np_question q;
             std::memset(&q, 0, sizeof q);
             q.header = {sizeof q, NP_QUESTION};
             q.time_parameter = 0.2f;
             q.model_nmb = disp->model_nmb_of_slot(0);
             q.item_count = 4;
-            q.first = 1;
             std::strcpy(q.menu, "Q_A_B_C_D");
             other->send(&q);
             keep_other(6.0);
-            steps_to_vote();
             // Its verdict, after the answer's copies have gone: a vote while the step before has
             // no verdict would tell this PC that it missed that verdict.
             np_question_answered verdict = np_question_answered_new();

@@ -101,6 +101,40 @@ protected:
         return done();
     }
 
+    // The steps of the round this PC plays, as its server (the other PC) puts them, each with its
+    // verdict, up to the round's last: a computer player's (slot 6's), a topic choice before each
+    // question in round 3. The pair numbered `lost` (from 1) is lost with every copy on the way.
+    void play_round_steps(int lost = 0)
+    {
+        const int model = this->disp->model_nmb_of_slot(6);
+        ASSERT_GE(model, 0);
+        const int round = this->disp->session().m_round;
+        for (int step = 1; step <= this->disp->round_end_step(); ++step) {
+            if (step == lost)
+                continue;
+            const bool topic_choice = round == 3 && step % 2 == 1;
+            np_question q;
+            std::memset(&q, 0, sizeof q);
+            q.header = {sizeof q, NP_QUESTION};
+            q.computer = 1;
+            q.topic_choice = topic_choice;
+            q.time_parameter = 0.2f;
+            q.model_nmb = model;
+            q.item_count = topic_choice ? OFFERED_TOPICS : ANSWER_POSITIONS;
+            q.first = step == 1;
+            std::strcpy(q.menu, "Q");
+            other->send(&q);
+            keep_other(0.5);
+            np_question_answered verdict = np_question_answered_new();
+            verdict.item = step % 4;
+            verdict.model_nmb = model;
+            verdict.random = 1;
+            verdict.right = !topic_choice && step % 3 != 0;
+            other->send(&verdict);
+            keep_other(0.5);
+        }
+    }
+
     std::unique_ptr<peer_s> other;
     std::unique_ptr<peer_s> third;
     bool m_started = false;
