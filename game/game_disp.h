@@ -215,16 +215,20 @@ protected:
 
     // ---- votes and a player leaving the game (game_disp_votes.cpp) ----
     // generate_bot_votes (the vote opens, the computer players' targets; 0; a copy: see
-    // send_vote_start; on a client one that is not due, a start come late into the next round's
-    // steps, is claimed and opens nothing), create_vote_manager
+    // send_vote_start; on a client a start that tells of a step, a verdict or a leaving player it
+    // lost makes it fall behind, and one in a round that ends without a vote is logged ("LAN
+    // vote's start ignored: round <r> ends without a vote"); both claimed, opening nothing),
+    // create_vote_manager
     // (this PC's first human in the game who has not voted, and whose vote this PC has not sent
     // in this vote, gets the one vote target chooser; 1; the INT slot of the vote just
     // confirmed is not needed for that), send_vote_message (INT voter slot, INT target model
     // number: the vote to the server; 1),
     // vote_target_selected (INT model number: the vote screen's card of that player; 0),
-    // vote_confirmed (PTR vote packet from the server; 1; the vote the seat already holds, and
-    // any vote while no vote is open here, change nothing), check_all_voted (PTR u8 all voted, PTR int32 leaving slot; 1),
-    // mark_excluded_player (INT slot: the announcement; 1).
+    // vote_confirmed (PTR vote packet from the server; 1; a client opens with it a vote that is
+    // due, its start lost, through the network manager's open_vote; the vote the seat already
+    // holds, and any vote while no vote is open here, change nothing), check_all_voted (PTR u8 all voted, PTR int32 leaving slot; 1),
+    // mark_excluded_player (INT slot: the announcement; 1; on a client that missed a step or its
+    // verdict, see leaving_missed, it falls behind and shows nothing).
     // 0 for every other message.
     // A vote is open on a PC from its computer players' votes (generate_bot_votes) until a
     // leaving player is announced, the next round starts or the game ends; check_all_voted
@@ -340,11 +344,13 @@ protected:
     const char *leaving_missed() const;
     // Client: it has missed something it cannot recover (every copy of a step, a verdict, a
     // player's leaving or a round start lost), so its accounts or seats part from the server's.
-    // It tells by what comes next: a step, a vote or a round start while the step before has no
-    // verdict, a verdict on a step it never had (any but the one it took last, heard again), a
-    // step or a verdict while its game is not on (round 1's start missed), a step or a vote after
-    // its round is over, a round start after a round it never played or while no player has left
-    // the round before. It leaves the session as after a lost server, with the same line in the
+    // It tells by what comes next: a step, a vote, a player's leaving or a round start while the
+    // step before has no verdict, a verdict on a step it never had (any but the one it took last,
+    // heard again), a step or a verdict while its game is not on (round 1's start missed), a step
+    // or a vote after its round is over, a vote's start before it has counted every step of a
+    // round that ends by a vote, a player's leaving before it has counted every step of a round
+    // that ends by its steps, a round start after a round it never played or while no player has
+    // left the round before. It leaves the session as after a lost server, with the same line in the
     // main menu's hint line ("LAN game left: <why>" in console.log); the server, hearing nothing
     // more from it, takes it for a lost PC.
     void fall_behind(const char *why);

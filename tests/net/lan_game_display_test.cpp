@@ -15,8 +15,11 @@
 //
 // The game with faults: in round 2 a set-up change is sent to the server from PC 2's address
 // (a ready switch of a computer seat, the datagram a client still editing its seat sends): the
-// game goes on. Once round 2's vote is over, PC 3's program is killed: the server gives its seat
-// to a computer player and the two others play the game to its winner.
+// game goes on. PC 3's input drops a computer player's step of round 2 and that step's verdict,
+// each with all its copies: nothing tells PC 3 of the loss until the vote's start, before it has
+// counted the round's last step, and then it leaves to its main menu saying why ("LAN game left:
+// ..."); the server, hearing nothing more from it, gives its seat to a computer player during the
+// vote, and the two others play the game to its winner.
 //
 // The game over a lossy network: every PC's input drops 5 % of the game's datagrams (UDP port
 // 1980), each at random on its own (an nftables rule in the PC's namespace), and all three PCs
@@ -73,7 +76,7 @@ constexpr double TEST_LIMIT = TEST_TIMEOUT - 30.0;
 // Real seconds a scripted player waits to see its click taken: on a client the sign (the answer's
 // colour, a card closing) comes back from the server, a few frames of two programs of seconds each.
 constexpr double CLICK_LIMIT = 60.0;
-constexpr int SERVER = 1, STAYS = 2, KILLED = 3;
+constexpr int SERVER = 1, STAYS = 2, THIRD = 3;
 
 void pause_seconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
@@ -149,6 +152,16 @@ bool lose_first_step_of_slot_1(int pid, std::string &output)
 bool lose_first_vote_start(int pid, std::string &output)
 {
     return lose_datagrams(pid, "vote", "@th,96,32 0x0a000000 @th,128,32 0x73746172 quota until 1200 bytes", output);
+}
+// Round 2's first step put to model 5 (after round 1's leaving player the humans of PCs 1 to 3 are
+// models 0 to 2, the others computer players) and its copies, four of 819 bytes; and the first
+// verdict on model 5 after it (type 13, its model number at 12), four of 52 bytes: that step's.
+bool lose_computer_step_and_verdict(int pid, std::string &output)
+{
+    return lose_datagrams(pid, "lost_step", "@th,96,32 0x09000000 @th,176,32 0x05000000 quota until 3300 bytes",
+                          output) &&
+           lose_datagrams(pid, "lost_verdict", "@th,96,32 0x0d000000 @th,160,32 0x05000000 quota until 210 bytes",
+                          output);
 }
 // At the server's input, the first vote from the PC at `from` (type 14) and its copies: four of
 // 44 bytes. The vote sent again then passes.
@@ -355,14 +368,12 @@ protected:
 
     // What each PC still playing shows and has logged since the server's last round, for a game
     // that stalls: which screen waits for whom.
-    std::string stall_report(bool killed) const
+    std::string stall_report() const
     {
         std::string out;
         const std::string server_log = pcs[SERVER].program->log();
         const size_t since = server_log.rfind("Location '");
-        for (int n : {SERVER, STAYS, KILLED}) {
-            if (n == KILLED && killed)
-                continue;
+        for (int n : {SERVER, STAYS, THIRD}) {
             const std::string log = pcs[n].program->log();
             const size_t from = n == SERVER ? since : log.rfind("Location '");
             out += "\nPC " + std::to_string(n) + " in " + pcs[n].program->location() + ", its player sees: " +
@@ -392,15 +403,15 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     const auto test_start = clock_type::now();
     lab = std::make_unique<net_lab::lab_c>();
     // The PCs' own processes only hold their namespaces while the programs run in them.
-    for (int n : {SERVER, STAYS, KILLED})
+    for (int n : {SERVER, STAYS, THIRD})
         lab->start_pc(n, 0.0, 1.0, [](net_lab::pc_c &pc) { pc.run([](const std::string &) {}, {}, TEST_TIMEOUT); });
     if (game.loss_percent > 0)
-        for (int n : {SERVER, STAYS, KILLED}) {
+        for (int n : {SERVER, STAYS, THIRD}) {
             std::string output;
             ASSERT_TRUE(lose_datagrams(lab->pid(n), game.loss_percent, output)) << "PC " << n << ": " << output;
         }
     // The helpers' failures end only the helper: the test stops here, not at its limit.
-    for (int n : {SERVER, STAYS, KILLED})
+    for (int n : {SERVER, STAYS, THIRD})
         start_program(n);
     ASSERT_FALSE(HasFatalFailure());
     // A click of the game is made once and must be seen taken. Over a lossy network the datagram
@@ -408,7 +419,7 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     // sign never comes: there such a click is counted and the game's own handling of the loss is
     // what the test holds; it is never clicked again. A click after which its PC sent nothing was
     // lost by the program, and the server's clicks never cross the network: those fail.
-    for (int n : {SERVER, STAYS, KILLED}) {
+    for (int n : {SERVER, STAYS, THIRD}) {
         pcs[n].player->lost_click_fails = game.loss_percent == 0 || n == SERVER;
         pcs[n].player->set_click_limit(CLICK_LIMIT);
         if (n != SERVER) {
@@ -417,7 +428,7 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
             pcs[n].player->sent = [pid = lab->pid(n)] { return clicks_sent(pid); };
         }
     }
-    for (int n : {SERVER, STAYS, KILLED})
+    for (int n : {SERVER, STAYS, THIRD})
         ASSERT_NE(pcs[n].program->wait_log("Location 'menu_space'", 90), std::string::npos) << pcs[n].program->log();
 
     // The main menu's "server" and the create-server screen's "create_server": the server's set-up.
@@ -426,14 +437,14 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
         << pcs[SERVER].program->log();
     if (game.faults) {
         std::string output;
-        ASSERT_TRUE(lose_first_join_answer(lab->pid(KILLED), output)) << output;
+        ASSERT_TRUE(lose_first_join_answer(lab->pid(THIRD), output)) << output;
     }
-    for (int n : {STAYS, KILLED}) {
+    for (int n : {STAYS, THIRD}) {
         join(n);
         ASSERT_FALSE(HasFatalFailure());
     }
     if (game.faults) {
-        EXPECT_EQ(dropped_by(lab->pid(KILLED), "join"), "packets 1 bytes 1152") << "PC 3's first join answer";
+        EXPECT_EQ(dropped_by(lab->pid(THIRD), "join"), "packets 1 bytes 1152") << "PC 3's first join answer";
         std::string output;
         ASSERT_TRUE(lose_first_step_of_slot_1(lab->pid(STAYS), output)) << output;
         ASSERT_TRUE(lose_first_vote_start(lab->pid(STAYS), output)) << output;
@@ -442,14 +453,14 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     keep_picture(STAYS, "set_up");
     const box start = control(SERVER, "screen_command.isc", "start_game");
     ASSERT_TRUE(click_until_log(SERVER, start, start, "Location 'studio'", 60)) << pcs[SERVER].program->log();
-    for (int n : {STAYS, KILLED})
+    for (int n : {STAYS, THIRD})
         ASSERT_NE(pcs[n].program->wait_log("Location 'studio'", 60), std::string::npos) << pcs[n].program->log();
 
-    bool injected = false, killed = false;
-    std::vector<int> to_the_end = game.faults ? std::vector<int>{SERVER, STAYS} : std::vector<int>{SERVER, STAYS, KILLED};
+    bool injected = false;
+    std::vector<int> to_the_end = game.faults ? std::vector<int>{SERVER, STAYS} : std::vector<int>{SERVER, STAYS, THIRD};
     const auto all_finished = [&] {
         if (game.behind_allowed)
-            for (int n : {STAYS, KILLED})
+            for (int n : {STAYS, THIRD})
                 if (left_game(pcs[n].program->log()))
                     to_the_end.erase(std::remove(to_the_end.begin(), to_the_end.end(), n), to_the_end.end());
         for (int n : to_the_end)
@@ -465,13 +476,10 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
         const double seconds = std::chrono::duration<double>(clock_type::now() - begin).count();
         if (seconds >= 15.0 * pictures) {
             ++pictures;
-            for (int n : {SERVER, STAYS, KILLED})
-                if (n != KILLED || !killed)
-                    keep_picture(n, ("at_" + std::to_string((int)seconds)).c_str());
+            for (int n : {SERVER, STAYS, THIRD})
+                keep_picture(n, ("at_" + std::to_string((int)seconds)).c_str());
         }
-        for (int n : {SERVER, STAYS, KILLED}) {
-            if (n == KILLED && killed)
-                continue;
+        for (int n : {SERVER, STAYS, THIRD}) {
             ASSERT_TRUE(pcs[n].program->running()) << "PC " << n << " ended:\n" << pcs[n].program->log();
             // Two humans who never miss would play the final's tie-break for ever. In the final
             // PC 1's human never misses, PC 2's misses every other question, PC 3's every one:
@@ -482,26 +490,27 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
             pcs[n].player->step();
             if (!pcs[n].player->failure().empty())
                 keep_picture(n, "lost_click");
-            ASSERT_EQ(pcs[n].player->failure(), "") << "PC " << n << stall_report(killed);
+            ASSERT_EQ(pcs[n].player->failure(), "") << "PC " << n << stall_report();
             if (std::getenv("LAN_GAME_TRACE"))
                 std::printf("%.1f pc%d %s: %s\n", std::chrono::duration<double>(clock_type::now() - begin).count(), n,
                             pcs[n].program->location().c_str(), pcs[n].player->seen.c_str());
         }
         ASSERT_LT(clock_type::now(), end) << "no winner " << TEST_LIMIT << " s after the start, the server in "
                                           << pcs[SERVER].program->location() << ":\n"
-                                          << pcs[SERVER].program->log() << stall_report(killed);
+                                          << pcs[SERVER].program->log() << stall_report();
         const std::string server_log = pcs[SERVER].program->log();
         // A peer lost before the kill can only be a false loss (a stalled program on a loaded
         // machine, or a datagram loss taken for a lost PC): the game cannot reach its winner on
         // every PC, and waiting for the limit tells nothing more.
-        for (int n : {STAYS, KILLED}) {
-            if ((n == KILLED && killed) || game.behind_allowed)
+        for (int n : {STAYS, THIRD}) {
+            // PC 3 of the game with faults leaves when it has missed a step: the server then loses it.
+            if (game.behind_allowed || (game.faults && n == THIRD && left_game(pcs[n].program->log())))
                 continue;
             ASSERT_EQ(server_log.find("LAN client " + net_lab::pc_address(n) + " lost"), std::string::npos)
-                << "PC " << n << " lost:\n" << server_log << stall_report(killed);
+                << "PC " << n << " lost:\n" << server_log << stall_report();
             ASSERT_EQ(pcs[n].program->log().find("LAN server " + net_lab::pc_address(SERVER) + " lost"),
                       std::string::npos)
-                << "PC " << n << " lost the server:\n" << pcs[n].program->log() << stall_report(killed);
+                << "PC " << n << " lost the server:\n" << pcs[n].program->log() << stall_report();
         }
         if (game.faults && !injected && server_log.find("Location 'studio2'") != std::string::npos) {
             // A ready switch of computer seat 6 from PC 2, as its set-up screen sends it.
@@ -513,19 +522,16 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
             change.code = 2;
             ASSERT_TRUE(send_from_namespace_of(lab->pid(STAYS), &change, sizeof change,
                                                net_lab::pc_address(SERVER).c_str(), NET_PORT));
+            // Round 2's steps come after its 20 s introduction: none has gone yet.
+            std::string output;
+            ASSERT_TRUE(lose_computer_step_and_verdict(lab->pid(THIRD), output)) << output;
             injected = true;
-        }
-        if (game.faults && !killed && server_log.find("Location 'studio3'") != std::string::npos) {
-            // Round 2's vote is over.
-            keep_picture(KILLED, "before_the_kill");
-            pcs[KILLED].program->kill();
-            killed = true;
         }
     }
     std::printf("%s: the winner %.0f s after the game's start\n", game.name,
                 std::chrono::duration<double>(clock_type::now() - begin).count());
     if (game.loss_percent > 0)
-        for (int n : {SERVER, STAYS, KILLED})
+        for (int n : {SERVER, STAYS, THIRD})
             std::printf("PC %d dropped %s; of its clicks %d not seen taken\n", n, dropped_by(lab->pid(n), "loss").c_str(),
                         pcs[n].player->lost_clicks);
     for (int n : to_the_end)
@@ -542,12 +548,22 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
         EXPECT_NE(server_log.find("LAN step sent again to " + net_lab::pc_address(STAYS)), std::string::npos)
             << server_log;
         EXPECT_NE(server_log.find("Set-up change of seat 6 refused: a game is on"), std::string::npos) << server_log;
-        EXPECT_NE(server_log.find("LAN client " + net_lab::pc_address(KILLED) + " lost"), std::string::npos)
+        EXPECT_EQ(dropped_by(lab->pid(THIRD), "lost_step"), "packets 4 bytes 3276") << "PC 3's computer step";
+        EXPECT_EQ(dropped_by(lab->pid(THIRD), "lost_verdict"), "packets 4 bytes 208") << "and its verdict";
+        const std::string third_log = pcs[THIRD].program->log();
+        EXPECT_NE(third_log.find("LAN game left: a vote after a step and its verdict this PC never had"),
+                  std::string::npos)
+            << third_log;
+        const std::vector<std::string> all = standings(server_log);
+        EXPECT_EQ(standings(third_log), std::vector<std::string>(all.begin(), all.begin() + std::min<size_t>(1, all.size())))
+            << "round 1's leaving only:\n"
+            << third_log;
+        EXPECT_NE(server_log.find("LAN client " + net_lab::pc_address(THIRD) + " lost"), std::string::npos)
             << server_log;
     }
     // A client that left is in the main menu and runs.
-    for (int n : {STAYS, KILLED})
-        if (game.behind_allowed && left_game(pcs[n].program->log())) {
+    for (int n : {STAYS, THIRD})
+        if ((game.behind_allowed || game.faults) && left_game(pcs[n].program->log())) {
             const std::string log = pcs[n].program->log();
             const size_t left = std::min(log.find("LAN game left: "), log.find("LAN server "));
             std::printf("PC %d left: %s\n", n, log.substr(left, log.find('\n', left) - left).c_str());
