@@ -141,6 +141,11 @@ int game_disp::handle_message(const msg_c *message, abstract_c *sender)
         return 0;
     }
     if (*message == MSG_VAR(render)) {
+        ++m_pictures;
+        if (!m_step_shown_drawn) {
+            m_step_shown_from = m_pictures;
+            m_step_shown_drawn = true;
+        }
         show_step_panels();
         return 0;
     }
@@ -311,7 +316,7 @@ int game_disp::handle_seat_message(const msg_c *message)
         return 1;
     }
     if (*message == MSG_VAR(is_shown_step_his)) {
-        out<uint8_t>(1) = shown_step_is_his(out<int32_t>(0)) ? 1 : 0;
+        out<uint8_t>(1) = shown_step_is_his(out<int32_t>(0), msg_arg_is(2, value_c::INT) ? msg_arg(2)->get_int() : 0) ? 1 : 0;
         return 1;
     }
     if (*message == MSG_VAR(is_vote_open)) {
@@ -412,9 +417,12 @@ bool game_disp::active_player_of(int32_t address) const
     return awaited && slot_valid(active) && seat(active).m_owner_address == address;
 }
 
-bool game_disp::shown_step_is_his(int32_t address) const
+bool game_disp::shown_step_is_his(int32_t address, int32_t press_age) const
 {
-    return m_step_shown == m_step_heard && active_player_of(address);
+    // The press's picture is press_age pictures before the latest: it showed the step when it
+    // is none before the first picture that did.
+    return m_step_shown == m_step_heard && m_step_shown_drawn && press_age >= 0 &&
+           uint32_t(press_age) <= m_pictures - m_step_shown_from && active_player_of(address);
 }
 
 bool game_disp::waits_for_humans_of(int32_t address) const

@@ -122,10 +122,14 @@ public:
     bool portrait_in_store(int32_t portrait);
     // Whether this PC is a client of a network game: its seats come from the server.
     bool on_client() const;
-    // Whether the question or choice the screen shows is the step that came last, put to a
-    // player of the PC at the short address while it waits for his answer (is_shown_step_his,
-    // PTR int32 address, PTR u8 out): only then is a click on it his answer.
-    bool shown_step_is_his(int32_t address) const;
+    // Whether a press made `press_age` pictures before the latest one presented (0: while the
+    // latest showed) was made on a picture that showed the question or choice of the step that
+    // came last, put to a player of the PC at the short address who acts and whose answer is
+    // awaited (is_shown_step_his, PTR int32 address, PTR u8 out, INT press age, 0 when not
+    // given): only then is a click on it his answer. A slow PC sets a step's question up well
+    // after the step came, and a press waiting in the input was made on what showed before:
+    // the question before (another player's) or the studio with none.
+    bool shown_step_is_his(int32_t address, int32_t press_age) const;
     // A player of the PC at the short address acts, his step waiting for its answer
     // (is_he_active_player, PTR int32 address, PTR u8 out).
     bool active_player_of(int32_t address) const;
@@ -394,6 +398,11 @@ protected:
     static constexpr int32_t NO_STEP = -1;
     int32_t m_step_heard = NO_STEP;
     int32_t m_step_shown = NO_STEP - 1;
+    // The pictures drawn (a render each, presented at once after it), and the first of them that
+    // showed the question of m_step_shown, once one has.
+    uint32_t m_pictures = 0;
+    uint32_t m_step_shown_from = 0;
+    bool m_step_shown_drawn = false;
     // The panels of the last question, until the next frame: visible flag and name.
     std::vector<std::pair<int, std::string>> m_step_panels;
     // ---- a game in progress ----

@@ -190,6 +190,8 @@ bool game_disp::handle_flow_message(const msg_c *message, int &result)
         const int model = msg_arg(2)->get_int();
         const int items = msg_arg_is(3, value_c::INT) ? msg_arg(3)->get_int() : -1;
         m_step_shown = msg_arg_is(4, value_c::INT) ? msg_arg(4)->get_int() : NO_STEP;
+        // Set up now, the question shows from the next picture on.
+        m_step_shown_drawn = false;
         show_question(model, items, simulated);
         return true;
     }

@@ -4,17 +4,19 @@
 
 #include "net/net_manager.h"
 #include "net/net_packets.h"
+#include "services/srvc_input.h"
 
 namespace {
 
-// The answer packet, when the game, asked `query` (PTR int32 address, PTR u8 out) of this PC's
-// address, says yes.
-void send_answer_when(abstract_c *sender, int32_t item, const msg_c &query)
+// The answer packet, when the game, asked `query` (PTR int32 address, PTR u8 out, INT the
+// pictures presented since the press) of this PC's address, says yes.
+void send_answer_when(abstract_c *sender, int32_t item, const msg_c &query, int32_t press_age)
 {
     int32_t address = 0;
     abstract_c::root()->message(MSG_VAR(get_short_address), 0, sender, MSG_ARG((void *)&address), MSG_ARGS_END);
     uint8_t acts = 1;
-    abstract_c::root()->message(query, 0, sender, MSG_ARG((void *)&address), MSG_ARG((void *)&acts), MSG_ARGS_END);
+    abstract_c::root()->message(query, 0, sender, MSG_ARG((void *)&address), MSG_ARG((void *)&acts),
+                                MSG_ARG(press_age), MSG_ARGS_END);
     if (!acts)
         return;
     np_answer packet;
@@ -34,14 +36,18 @@ void send_answer_when(abstract_c *sender, int32_t item, const msg_c &query)
 // taken for his answer to a question he never saw.
 void send_answer_packet(abstract_c *sender, int32_t item)
 {
-    send_answer_when(sender, item, MSG_VAR(is_he_active_player));
+    send_answer_when(sender, item, MSG_VAR(is_he_active_player), 0);
 }
 
 // A slow PC shows a step well after it came: the screen may still show the question before,
-// another player's, while this PC's human is already the one who acts.
+// another player's, or the studio with none, while this PC's human is already the one who acts,
+// and a press made then may wait in the input until his question is set up. The click acted on
+// is the button change the input read last: the game is told how many pictures ago it was made.
 void send_shown_answer_packet(abstract_c *sender, int32_t item)
 {
-    send_answer_when(sender, item, MSG_VAR(is_shown_step_his));
+    input_service_c *input = nullptr;
+    abstract_c::root()->message(MSG_VAR(get_input), 0, sender, MSG_ARG((void *)&input), MSG_ARGS_END);
+    send_answer_when(sender, item, MSG_VAR(is_shown_step_his), input ? input->pictures_since_button_change() : 0);
 }
 
 // ---- timers ----

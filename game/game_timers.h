@@ -39,9 +39,12 @@
 // is_he_active_player for that address, says that no player of this PC acts: then nothing goes
 // (without a game to ask, it goes).
 void send_answer_packet(abstract_c *sender, int32_t item);
-// A human's answer as he gives it on the screen: as send_answer_packet, but only when the game,
-// asked is_shown_step_his, says that the question or choice the screen shows is the step put to
-// that player of this PC, and waits for his answer.
+// A human's answer as he gives it on the screen, in the `mouse` of the press (or release) that
+// gives it: as send_answer_packet, but only when the game, asked is_shown_step_his with the
+// pictures presented since that button change (the input service's
+// pictures_since_button_change, 0 without one), says that it was made on a picture that showed
+// the question or choice of the step put to that player of this PC, who acts and whose answer is
+// awaited.
 void send_shown_answer_packet(abstract_c *sender, int32_t item);
 
 // The end of a game, type 8: code 7 and the winner's model number when its final decided it,

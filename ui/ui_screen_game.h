@@ -29,8 +29,9 @@
 //   round_is_over                    shuts the screen down with everything below it (1)
 //   menu_clicked "answer_menu", INT item   sends the 16-byte answer packet (type 12: the item
 //                                    and this PC's get_short_address) with send_net_message,
-//                                    when the game says that the question shown is the step
-//                                    put to this PC's player who acts (send_shown_answer_packet);
+//                                    when the game says that the click was made on a picture
+//                                    that showed the step put to this PC's player who acts
+//                                    (send_shown_answer_packet);
 //                                    the server judges whether it counts
 //   update_round_statistics          taken, nothing done (1)
 //   update_voter_info PTR player_info, text   the voter card (ui/ui_voter_card.h) with the

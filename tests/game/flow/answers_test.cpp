@@ -101,9 +101,8 @@ TEST_F(flow_test, a_human_chooser_points_at_an_opponent_offered_by_pulse_and_the
     stand->answer = [&](const pc_stand_c::question_s &q) {
         if (q.items != 0)
             return (int)disp->session().m_right_answer;
-        // The game screen's "select_opponent" button.
         if (confirm)
-            root->message(MSG_VAR(on_opponent_selected), 0, nullptr, MSG_ARGS_END);
+            pc_stand_c::select_opponent();
         return -1;
     };
     start_round(5, {0, 2, 4, 6});

@@ -4,11 +4,23 @@
 #include "tests/game/flow/served_fixture.h"
 
 #include "game/vote_target_chooser.h"
+#include "services/srvc_input.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace {
+
+// The input service as the game asks it: how many pictures ago the click acted on was made.
+class press_age_stub_c : public input_service_c
+{
+public:
+    explicit press_age_stub_c(abstract_c *parent) : input_service_c(parent, nullptr) {}
+    void init() override {}
+    void poll() override {}
+    int pictures_since_button_change() const override { return age; }
+    int age = 0;
+};
 
 class client_flow_test : public lan_c<flow_test>
 {
@@ -19,6 +31,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         server = other.get();
+        input = new press_age_stub_c(root.get());
         join_other();
     }
     void send_question(int model, bool computer, int items, bool first)
@@ -144,6 +157,7 @@ protected:
     }
 
     peer_s *server = nullptr;
+    press_age_stub_c *input = nullptr;
 };
 
 TEST_F(client_flow_test, a_client_counts_the_steps_and_scores_only_the_questions_as_the_server_does)
@@ -531,11 +545,24 @@ TEST_F(client_flow_test, a_click_on_the_answers_while_no_player_of_this_pc_acts_
              EXPECT_EQ(disp->session().m_active_slot, 0) << "he acts";
          },
          false},
+        // The click read in a later frame than it was made: his question was set up meanwhile,
+        // and the click came before the first picture that showed it.
+        {"his question set up, the click made on the picture before the first that showed it",
+         [&] {
+             stand->hold = true;
+             send_question(0, false, 4, true);
+             root->message(MSG_VAR(render), 0, nullptr, MSG_ARGS_END);
+             stand->hold = false;
+             run(0.5);
+             input->age = 1;
+         },
+         false},
         {"this PC's human's question", [&] { send_question(0, false, 4, true); }, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         stand->hold = false;
+        input->age = 0;
         ASSERT_NO_FATAL_FAILURE(next_round_told());
         row.put();
         server->received();

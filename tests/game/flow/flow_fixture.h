@@ -6,7 +6,8 @@
 //     loaded on the next tick, as the location object does, with its packet to the server;
 //   - a started sequence plays whole on the next tick (or the first tick after `hold` is cleared):
 //     its delayed messages are sent in order, then sequence_finished goes to the root;
-//   - a question or choice put to a human of this PC is answered on the tick after it was put, by
+//   - a question or choice put to a human of this PC is answered on the tick after it was put
+//     (a click on a picture that shows it, presented then), by
 //     `answer` (an item below 0 sends nothing); with `vote` set, a human of this PC votes against
 //     the player offered on the tick after the vote screen showed
 //     (the item count says which: 4 a question, 6 a topic choice, 0 an opponent choice).
@@ -90,8 +91,19 @@ public:
         }
         return 0;
     }
-    // An answer packet of this PC, as the game screen sends it.
-    static void send_answer(int item) { send_shown_answer_packet(nullptr, item); }
+    // An answer packet of this PC, as the game screen sends it for a click made on a picture
+    // presented now: what the screen shows then is the picture's.
+    static void send_answer(int item)
+    {
+        root()->message(MSG_VAR(render), 0, nullptr, MSG_ARGS_END);
+        send_shown_answer_packet(nullptr, item);
+    }
+    // The game screen's "select_opponent" button, clicked on a picture presented now.
+    static void select_opponent()
+    {
+        root()->message(MSG_VAR(render), 0, nullptr, MSG_ARGS_END);
+        root()->message(MSG_VAR(on_opponent_selected), 0, nullptr, MSG_ARGS_END);
+    }
 
     std::function<int(const question_s &)> answer;
     // Whether this PC's humans vote, against the player offered, once the vote screen shows.

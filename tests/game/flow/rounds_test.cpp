@@ -172,9 +172,13 @@ TEST_F(flow_test, round_three_puts_a_topic_choice_first_then_a_question_from_the
     }
     EXPECT_TRUE(from_topic) << asked;
     EXPECT_EQ(stand->asked[1].items, 4);
-    EXPECT_EQ(own_show_named(heard("show_named")),
-              (strings{"show_named(INT:1,STRING:right_flash)", "show_named(INT:1,STRING:wrong_flash)",
-                       "show_named(INT:1,STRING:field_for_answers)", "show_named(INT:0,STRING:big_field_for_answers)"}));
+    // The picture the choice was clicked on showed the choice's panels again; the question's come after.
+    const strings panels = own_show_named(heard("show_named"));
+    const strings question_panels = {"show_named(INT:1,STRING:right_flash)", "show_named(INT:1,STRING:wrong_flash)",
+                                     "show_named(INT:1,STRING:field_for_answers)",
+                                     "show_named(INT:0,STRING:big_field_for_answers)"};
+    ASSERT_GE(panels.size(), question_panels.size());
+    EXPECT_EQ(strings(panels.end() - (long)question_panels.size(), panels.end()), question_panels);
     run(0.5);
     EXPECT_EQ(+disp->seat(0).m_account, account + 100) << "the question is scored";
 }
@@ -331,7 +335,7 @@ TEST_F(flow_test, a_whole_game_runs_from_the_ready_players_through_seven_rounds_
     stand->vote = true;
     stand->answer = [&](const pc_stand_c::question_s &q) {
         if (q.items == 0) {
-            root->message(MSG_VAR(on_opponent_selected), 0, nullptr, MSG_ARGS_END);
+            pc_stand_c::select_opponent();
             return -1;
         }
         return q.items == OFFERED_TOPICS ? 0 : (int)disp->session().m_right_answer;

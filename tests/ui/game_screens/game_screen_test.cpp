@@ -5,6 +5,7 @@
 #include "game/game_disp.h"
 #include "game/player_info.h"
 #include "game/creators.h"
+#include "tests/game/dispatchers/sound_stub.h"
 #include "game/prompts.h"
 #include "tests/net/lab/net_lab.h"
 #include "tests/ui/game_screens/game_screens_fixture.h"
@@ -493,8 +494,7 @@ protected:
     void SetUp() override
     {
         game_screen_files_test::SetUp();
-        static const bool registered = (game_register_creators(), true);
-        (void)registered;
+        register_game_dispatchers_once();
         // The game's own computer players seat the dispatcher.
         put_source("data/scripts/players.isc", "scripts/players.isc");
         m_scripts->execute_script("scripts/players.isc", root, 0);
