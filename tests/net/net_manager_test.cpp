@@ -882,17 +882,19 @@ TEST_F(net_manager_test, a_pc_at_one_tick_a_second_takes_each_packet_of_the_game
 // send meanwhile, more than the system holds for a socket, waits for it: the packet of the game
 // they sent last is taken once it has loaded, and nobody is lost. A flood of 3,000 datagrams
 // meanwhile (keep-alives and announcements, copies of them, datagrams of no packet from a
-// stranger) fills the socket's own queue no further than its bound, and still leaves room for
-// that packet.
+// stranger; or the peer's copies of one packet of the game, each equal to the one before; or a
+// stranger's datagrams longer than any packet) fills the socket's own queue no further than its
+// bound, and still leaves room for that packet.
 TEST_F(net_manager_test, a_pc_busy_loading_for_20_s_is_heard_and_loses_nothing)
 {
-    enum flood_e { NONE, CHATTER, PACKETS };
+    enum flood_e { NONE, CHATTER, PACKETS, COPIES, OVERLONG };
+    const char *const flood_names[] = {"", ", flooded with chatter", ", flooded with packets",
+                                       ", flooded with copies", ", flooded with over-long junk"};
     bytes_t junk(40, 'x');
     bytes_t seat = valid_packet(NP_PLAYER_INFO_UPDATED);
     for (const bool server : {false, true})
-        for (const flood_e flood : {NONE, CHATTER, PACKETS}) {
-            SCOPED_TRACE(std::string(server ? "server" : "client") +
-                         (flood == CHATTER ? ", flooded with chatter" : flood == PACKETS ? ", flooded with packets" : ""));
+        for (const flood_e flood : {NONE, CHATTER, PACKETS, COPIES, OVERLONG}) {
+            SCOPED_TRACE(std::string(server ? "server" : "client") + flood_names[flood]);
             peer_s peer(2), stranger(3);
             ASSERT_NO_FATAL_FAILURE(session_with(peer, server));
             peer.received();
@@ -901,14 +903,24 @@ TEST_F(net_manager_test, a_pc_busy_loading_for_20_s_is_heard_and_loses_nothing)
             const int before = m().received_count(type);
             // 80 steps of a quarter of a second, between the objects a script creates; the peer
             // sends 6 datagrams each: 480 in all, more than the system holds for a socket (256 of
-            // these). Flooded, 38 a step: 3,040.
+            // these). Flooded, 38 a step: 3,040; with over-long junk 22, of which the system holds
+            // fewer.
             int longest_silence = 0, silence = 0, pings = 0;
             size_t most_held = 0;
+            // A packet of the game that the peer's flood of copies repeats in place of its chatter:
+            // a client's answer, a server's vote confirmation.
+            const bytes_t copy = valid_packet(server ? NP_ANSWER : NP_VOTE_CONFIRMED);
+            const int copies_before = m().received_count(type_of(copy));
             for (int step = 0; step < 80; ++step) {
-                for (int n = 0; n < 3; ++n) {
+                for (int n = 0; flood != COPIES && n < 3; ++n) {
                     peer.send(keep_alive("peer"));
                     peer.send(announce("Studio"));
                 }
+                for (int n = 0; flood == COPIES && n < 38; ++n)
+                    peer.send(copy);
+                // Longer than any packet, each another: 1,280 in all.
+                for (int n = 0; flood == OVERLONG && n < 16; ++n)
+                    stranger.send(bytes_t((size_t)NET_MAX_DATAGRAM + 1 + 37 * n, (unsigned char)step));
                 for (int n = 0; flood == CHATTER && n < 16; ++n) {
                     junk[0] = (char)n;
                     stranger.send(junk);
@@ -942,12 +954,16 @@ TEST_F(net_manager_test, a_pc_busy_loading_for_20_s_is_heard_and_loses_nothing)
             }
             // The load's tick ends; the next ones take what came, the last packet of the game
             // among it (after 2,560 others it is the system's to drop: a PC is not expected to
-            // send that many in a load).
+            // send that many in a load): what says nothing of the game, repeats and what is
+            // refused go 256 a tick beside it, so that a queue held nearly full takes a few ticks.
             pc->stall(20.0f, 0.0);
-            for (int tick = 0; tick < 3; ++tick)
+            for (int tick = 0; tick < 7; ++tick)
                 pc->tick(pc->time + 0.5f);
             if (flood != PACKETS) {
                 EXPECT_EQ(m().received_count(type) - before, 1);
+            }
+            if (flood == COPIES) {
+                EXPECT_EQ(m().received_count(type_of(copy)) - copies_before, 1) << "the copies are one packet";
             }
             EXPECT_EQ(m().status(), server ? NET_STATUS_SERVER : NET_STATUS_CLIENT);
             EXPECT_EQ(m().client_count(), server ? 1 : 0);
