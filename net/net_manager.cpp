@@ -255,10 +255,13 @@ void net_manager::keep_heard()
     if (!m_socket)
         return;
     // Filled, the socket's own queue makes room for what comes after, as long as any of it
-    // would be dropped unread anyway.
+    // would be dropped unread anyway; a few times at most, since a sender that refills the
+    // system's queue as fast as a pass reads would keep this PC in here, its load stopped and
+    // its peers unpinged, for as long as it went on.
+    int passes = 0;
     while (m_socket->look_ahead(NET_MAX_DATAGRAM, NET_LOOK_AHEAD_DATAGRAMS).size() >=
                (size_t)NET_LOOK_AHEAD_DATAGRAMS &&
-           thin_held() > 0) {
+           passes++ < NET_THINNING_PASSES && thin_held() > 0) {
     }
     if (real_seconds() - m_pinged_at >= NET_PING_PERIOD)
         send_pings();

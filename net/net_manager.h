@@ -18,9 +18,11 @@
 // next loading_progress; and what waits in the system for the socket moves to the socket's own
 // queue (winsocket_c::look_ahead, at most NET_LOOK_AHEAD_DATAGRAMS), so that a long load neither
 // leaves this PC unheard nor overflows the system's queue. Filled, that queue lets go of what the
-// ticks would refuse, drop as repeats or take as nothing of the game (each sender's last
-// announcement or keep-alive in a row kept), so that a flood leaves room for the packet of the
-// game that comes after it.
+// ticks would refuse (over-long datagrams among it), drop as repeats or take as nothing of the game
+// (of each sender's announcements, keep-alives and reports of a loaded location in a row, the
+// last kept), so that a flood leaves room for the packet of the game that comes after it; a load
+// step does so NET_THINNING_PASSES times at most, so that a flood the system refills as fast as
+// a pass reads holds neither the load nor its pings.
 //
 // Sending: every packet to a session peer goes through the manager's delivery (net_delivery.h):
 // with copies where the game relies on it, after a separating keep-alive where a repeat filter
@@ -130,6 +132,9 @@ constexpr double NET_HOST_TIMEOUT = 25.0;
 // Keep-alives come every 0.5 s: twenty missed in a row is a lost PC.
 constexpr double NET_PEER_TIMEOUT = 10.0;
 constexpr int NET_READS_PER_TICK = 256;
+// A load step thins the socket's own queue (above) this many times at most: a flood that the
+// system refills as fast as a pass reads holds the load, and its pings, no longer.
+constexpr int NET_THINNING_PASSES = 2;
 // More than the system's receive buffer holds of the smallest datagrams.
 constexpr int NET_LOOK_AHEAD_DATAGRAMS = 1024;
 // A seated client that asks to join again this long after its seat was given, having said

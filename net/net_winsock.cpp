@@ -2,6 +2,15 @@
 
 #include <cstring>
 
+namespace
+{
+std::function<void(const winsocket_c &)> &read_hook()
+{
+    static std::function<void(const winsocket_c &)> hook;
+    return hook;
+}
+} // namespace
+
 const winsock_error_row WINSOCK_ERROR_NAMES[] = {
     {"WSAEINTR", 10004},
     {"WSAEBADF", 10009},
@@ -210,6 +219,8 @@ int winsocket_c::read_system(char *buffer, int size, SOCKADDR_IN *from, bool *to
         int error = WSAGetLastError();
         *too_long = error == WSAEMSGSIZE;
         *none = error == WSAEWOULDBLOCK;
+        if (*too_long && read_hook())
+            read_hook()(*this);
         if (error == WSAEWOULDBLOCK || error == WSAEMSGSIZE)
             return 0;
         ENGINE_THROW(winsock_exception_c, std::string("recvfrom failed: ") + winsock_error_name(error));
@@ -217,8 +228,12 @@ int winsocket_c::read_system(char *buffer, int size, SOCKADDR_IN *from, bool *to
     if (length != (int)sizeof address)
         ENGINE_THROW(winsock_exception_c, "recieve_from: invalid address format");
     *from = address;
+    if (read_hook())
+        read_hook()(*this);
     return n;
 }
+
+void winsocket_c::set_read_hook(std::function<void(const winsocket_c &)> hook) { read_hook() = std::move(hook); }
 
 int winsocket_c::recieve_from(char *buffer, int size, SOCKADDR_IN *from, bool *too_long)
 {

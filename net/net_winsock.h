@@ -24,11 +24,17 @@
 // never act on out of that queue, so that it has room for what came after. Closing the socket
 // drops them.
 //
+// For tests: set_read_hook's hook, while set, is called with the socket after each datagram that
+// any socket of the process takes from the system (look_ahead, recieve_from; one dropped for its
+// length too), so that a test can send while the reads go on, as a faster sender would; an empty
+// hook ends it.
+//
 // winsock_startup / winsock_cleanup are counted by the layer below: each user starts and
 // ends its own use, and several users may live in one process.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +84,7 @@ public:
     void drop_held(const std::vector<char> &drop);
     size_t held_count() const { return m_held.size(); }
     int sendto(const void *data, int length, const SOCKADDR_IN *to);
+    static void set_read_hook(std::function<void(const winsocket_c &)> hook);
 
     // Each clears the address, sets the family and the port (given in host order).
     static void set_address(const char *name, int port, SOCKADDR_IN *out);

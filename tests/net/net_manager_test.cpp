@@ -970,3 +970,59 @@ TEST_F(net_manager_test, a_pc_busy_loading_for_20_s_is_heard_and_loses_nothing)
             end_session();
         }
 }
+
+// A flood that the system refills as fast as the loading PC reads it (each datagram its socket
+// takes from the system brings another from a stranger, and each read costs 25 µs of real time,
+// as on a slow machine) holds no step of a load: each ends after a few passes over the socket's
+// own queue, the flood still going, and the PC pings its peer every half second of real time all
+// through a 12 s load, so that the peer, which would drop it after 10 s of silence, keeps it.
+TEST_F(net_manager_test, a_flood_refilled_as_it_is_read_holds_no_step_of_a_load)
+{
+    constexpr double read_cost = 25e-6;
+    // Far more than a load step reads; the flood ends there, so that a step it held ends too.
+    constexpr long flood_reads = 480000;
+    const bytes_t junk(40, 'x');
+    SOCKADDR_IN own{};
+    winsocket_c::set_any_address(NET_PORT, &own);
+    struct hook_s
+    {
+        ~hook_s() { winsocket_c::set_read_hook(nullptr); }
+    } hook_set;
+    for (const bool server : {false, true}) {
+        SCOPED_TRACE(server ? "server" : "client");
+        peer_s peer(2), stranger(3);
+        ASSERT_NO_FATAL_FAILURE(session_with(peer, server));
+        peer.received();
+        long reads = 0;
+        winsocket_c::set_read_hook([&](const winsocket_c &socket) {
+            if (socket.local_address().sin_port != own.sin_port)
+                return;
+            manager_tree_s::s_real += read_cost;
+            if (++reads < flood_reads)
+                stranger.send(junk);
+        });
+        long most_reads = 0;
+        double pinged = manager_tree_s::s_real, longest_silence = 0.0;
+        int pings = 0;
+        for (int step = 0; step < 48; ++step) {
+            peer.send(keep_alive("peer"));
+            // The flood's first datagram; what the reads take from the system brings the rest.
+            stranger.send(junk);
+            manager_tree_s::s_real += 0.25;
+            const long before = reads;
+            pc->root->message(MSG_VAR(loading_progress), 0, nullptr, MSG_ARGS_END);
+            most_reads = std::max(most_reads, reads - before);
+            if (!of_type(peer.received(), NP_KEEP_ALIVE).empty()) {
+                ++pings;
+                longest_silence = std::max(longest_silence, manager_tree_s::s_real - pinged);
+                pinged = manager_tree_s::s_real;
+            }
+        }
+        winsocket_c::set_read_hook(nullptr);
+        EXPECT_LT(reads, flood_reads) << "the flood went on to the end";
+        EXPECT_LE(most_reads, (NET_THINNING_PASSES + 1) * NET_LOOK_AHEAD_DATAGRAMS) << "datagrams a step read";
+        EXPECT_LT(longest_silence, 1.0) << "seconds without a ping (the peer drops a PC after 10)";
+        EXPECT_GE(pings, 20);
+        end_session();
+    }
+}
