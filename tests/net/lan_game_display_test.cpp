@@ -155,12 +155,13 @@ bool lose_first_vote_start(int pid, std::string &output)
 }
 // Round 2's first step put to model 5 (after round 1's leaving player the humans of PCs 1 to 3 are
 // models 0 to 2, the others computer players) and its copies, four of 819 bytes; and the first
-// verdict on model 5 after it (type 13, its model number at 12), four of 52 bytes: that step's.
+// verdict on model 5 after it (type 13, its model number at 12), four of 53 bytes: that step's. A
+// datagram passes a quota that it would overrun.
 bool lose_computer_step_and_verdict(int pid, std::string &output)
 {
     return lose_datagrams(pid, "lost_step", "@th,96,32 0x09000000 @th,176,32 0x05000000 quota until 3300 bytes",
                           output) &&
-           lose_datagrams(pid, "lost_verdict", "@th,96,32 0x0d000000 @th,160,32 0x05000000 quota until 210 bytes",
+           lose_datagrams(pid, "lost_verdict", "@th,96,32 0x0d000000 @th,160,32 0x05000000 quota until 240 bytes",
                           output);
 }
 // At the server's input, the first vote from the PC at `from` (type 14) and its copies: four of
@@ -549,7 +550,7 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
             << server_log;
         EXPECT_NE(server_log.find("Set-up change of seat 6 refused: a game is on"), std::string::npos) << server_log;
         EXPECT_EQ(dropped_by(lab->pid(THIRD), "lost_step"), "packets 4 bytes 3276") << "PC 3's computer step";
-        EXPECT_EQ(dropped_by(lab->pid(THIRD), "lost_verdict"), "packets 4 bytes 208") << "and its verdict";
+        EXPECT_EQ(dropped_by(lab->pid(THIRD), "lost_verdict"), "packets 4 bytes 212") << "and its verdict";
         const std::string third_log = pcs[THIRD].program->log();
         EXPECT_NE(third_log.find("LAN game left: a vote after a step and its verdict this PC never had"),
                   std::string::npos)
