@@ -3,7 +3,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include "platform/window/winuser.h"
+
 #include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -17,6 +20,8 @@ const char *const gone = "the X server went away";
 std::atomic<Display *> g_watched{nullptr};
 std::atomic<XIOErrorHandler> g_previous{nullptr};
 std::atomic<bool> g_lost{false};
+std::atomic<int> g_waits{0}; // calls waiting for an event from the server, one inside another
+std::atomic<void (*)(const char *)> g_last_words{nullptr};
 
 int on_io_error(Display *display)
 {
@@ -26,6 +31,16 @@ int on_io_error(Display *display)
         return previous ? previous(display) : 0;
     }
     g_lost = true;
+    if (g_waits.load() > 0) {
+        // Returned to, the call would wait for ever: Xlib, having given up the connection, reads
+        // nothing more, and SDL asks again and again for the event it waits for. Nothing of the
+        // process's own end can run from here (this is inside Xlib, inside the window layer, in
+        // whatever the program was doing), so it ends here. The words are said on the thread
+        // that met the loss, as from any other call of it, not from a signal handler.
+        if (void (*last_words)(const char *) = g_last_words.load())
+            last_words(gone);
+        _exit(0);
+    }
     return 0;
 }
 
@@ -109,4 +124,19 @@ bool display_pump_events()
 const char *display_lost()
 {
     return g_lost.load() ? gone : nullptr;
+}
+
+display_wait_c::display_wait_c()
+{
+    ++g_waits;
+}
+
+display_wait_c::~display_wait_c()
+{
+    --g_waits;
+}
+
+void window_system_set_last_words(void (*last_words)(const char *why))
+{
+    g_last_words = last_words;
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,4 +178,84 @@ TEST(window_sdl_display_exit, the_x_server_going_away_destroys_the_window_and_sa
         ::testing::ExitedWithCode(0), "window gone, WM_DESTROY 1, new window refused: the X server went away\n");
 }
 
+// The X server to kill (in a death test's child) as SDL asks Xlib for `kill_at`: before the
+// request is even written, as when the server goes the moment the window layer calls.
+pid_t server_to_kill = -1;
+std::string kill_at;
+
+void kill_server_at(const char *call)
+{
+    if (server_to_kill <= 0 || kill_at != call)
+        return;
+    ::kill(server_to_kill, SIGKILL);
+    waitpid(server_to_kill, nullptr, 0);
+    server_to_kill = -1;
+}
+
+template <typename F> F library_own(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+void say_last_words(const char *why)
+{
+    std::fprintf(stderr, "last words: %s\n", why);
+}
+
+// The child's whole run: a window shown and then destroyed on an X server of its own, which is
+// killed as SDL makes `call`. A child still going after 20 s of processor time spins, and is
+// ended by it.
+[[noreturn]] void lose_the_server_at(const char *call)
+{
+    rlimit work{};
+    work.rlim_cur = 20; // then SIGXCPU, which ends it
+    work.rlim_max = 30;
+    setrlimit(RLIMIT_CPU, &work);
+    const std::string display = program_shot::start_x_server(server_to_kill);
+    if (display.empty()) {
+        std::fprintf(stderr, "no X server of its own (Xvfb)\n");
+        _exit(3);
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    window_system_set_last_words(say_last_words);
+    const bool at_the_show = std::string(call) == "XMapRaised";
+    if (at_the_show)
+        kill_at = call;
+    HWND hwnd = open_window();
+    if (!hwnd)
+        _exit(4);
+    kill_at = call;
+    DestroyWindow(hwnd);
+    std::fprintf(stderr, "the window went and the process goes on\n");
+    _exit(5);
+}
+
+// The X server goes while the layer shows a window (at its creation) or takes a shown one down:
+// SDL then waits inside Xlib for the server to say the window is mapped or unmapped, a wait that
+// would never end. The process ends there instead, with exit code 0, after the last words the
+// program gave.
+TEST(window_sdl_display_exit, the_x_server_going_away_while_a_window_is_shown_or_destroyed_ends_the_process)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char *call : {"XMapRaised", "XWithdrawWindow"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EXIT(lose_the_server_at(call), ::testing::ExitedWithCode(0), "^last words: the X server went away\n$");
+    }
+}
+
 } // namespace
+
+// Found before the X library's own by SDL, which calls them to show and to hide a window.
+extern "C" int XMapRaised(Display *display, Window window)
+{
+    kill_server_at("XMapRaised");
+    static const auto own = library_own<int (*)(Display *, Window)>("XMapRaised");
+    return own(display, window);
+}
+
+extern "C" Status XWithdrawWindow(Display *display, Window window, int screen)
+{
+    kill_server_at("XWithdrawWindow");
+    static const auto own = library_own<Status (*)(Display *, Window, int)>("XWithdrawWindow");
+    return own(display, window, screen);
+}
