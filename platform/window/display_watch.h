@@ -9,8 +9,11 @@
 // - an I/O error that Xlib meets inside some other call on that connection marks it lost too
 //   and lets the call return instead of ending the process; the connection is then dead and
 //   Xlib calls on it fail;
-// - except inside a call that waits for the server's answer in an event (display_wait_c): SDL
-//   waits so for a window it shows, hides or destroys to be mapped or unmapped, and on a
+// - except inside a pump of SDL's events (display_pump_events), whose handling of the events
+//   already read asks the server and would go on with what a failed question left (a null
+//   name): the pump is left at once, from the handler, and returns as after a loss seen before;
+// - and except inside a call that waits for the server's answer in an event (display_wait_c):
+//   SDL waits so for a window it shows, hides or destroys to be mapped or unmapped, and on a
 //   connection Xlib has given up that wait never ends (Xlib reads nothing more and the loop
 //   spins for ever). An I/O error met there ends the process at once: the last words given to
 //   window_system_set_last_words say why (the log's line), and the exit code is 0, as for a
