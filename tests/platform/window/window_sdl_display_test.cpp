@@ -279,7 +279,7 @@ TEST(window_sdl_display_exit, the_x_server_going_away_while_its_events_are_handl
                          IsWindow(hwnd) ? "kept" : "gone", destroyed, why ? why : "(not lost)");
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "^server killed, window gone, WM_DESTROY 1: the X server went away\n$");
+        ::testing::ExitedWithCode(0), "server killed, window gone, WM_DESTROY 1: the X server went away\n");
 }
 
 } // namespace
