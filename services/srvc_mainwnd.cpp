@@ -20,6 +20,13 @@ void set_root_int(const char *name, int value)
     abstract_c::root()->attribute(name)->set_int(value);
 }
 
+// Why the program ends when its display went: said at the window's WM_DESTROY, or by the window
+// layer as the last words of a process it ends at once (window_system_set_last_words).
+void log_display_lost(const char *why)
+{
+    print_message("The window is gone with its display (%s), the program ends\n", why);
+}
+
 } // namespace
 
 main_window_c::main_window_c(abstract_c *parent, const attribute_list_c *attributes)
@@ -115,6 +122,9 @@ void main_window_c::startup()
         ENGINE_THROW(exception_c, "Could not register window class");
     m_class_registered = true;
 
+    // From the window's creation on, which waits for the window to be shown, a display lost where
+    // the process cannot go on still leaves the log's line.
+    window_system_set_last_words(log_display_lost);
     const char *title = attribute("name")->get_const_pchar();
     m_main_hWnd = CreateWindowEx(0, window_class_name, title, WS_VISIBLE | WS_CAPTION | WS_MINIMIZEBOX, 0, 0, 1024,
                                  768, nullptr, nullptr, m_hInst, nullptr);
@@ -174,7 +184,7 @@ LRESULT main_window_c::window_procedure(HWND hwnd, UINT message, WPARAM wparam, 
         // The display going away takes the window too: the program ends by its usual path, and
         // the log says why it ended.
         if (const char *why = window_system_lost())
-            print_message("The window is gone with its display (%s), the program ends\n", why);
+            log_display_lost(why);
         PostQuitMessage(0);
         return 0;
     case WM_ACTIVATEAPP: set_root_int("app_active", (int)wparam); return 0;

@@ -10,12 +10,14 @@
 // WM_DESTROY posts the quit). Services ask for the handles with mainwnd_get_handles.
 // When the window system goes away under the program (window_system_lost), the window is
 // destroyed as any other end of it, and WM_DESTROY logs "The window is gone with its display
-// (<why>), the program ends". When the system asks the program to end (SIGTERM, SIGINT,
-// SIGHUP: platform/sys/end_request.h), the window layer posts WM_QUIT, and the pump that takes
-// it logs "The system asks the program to end (<signal>), the program ends" once; the program
-// then ends as after any quit, asking nobody. Without a display at all (or after the loss), the start-up
-// throws "CreateWindowEx failed: <why>" and writes that line to the standard error stream too,
-// for the terminal the program was started from.
+// (<why>), the program ends". When it goes where the process cannot go on (while the window is
+// shown or destroyed, at the start or the end: window_system_set_last_words), the same line is
+// the log's last and the process ends there, exit code 0. When the system asks the program to
+// end (SIGTERM, SIGINT, SIGHUP: platform/sys/end_request.h), the window layer posts WM_QUIT, and
+// the pump that takes it logs "The system asks the program to end (<signal>), the program
+// ends" once; the program then ends as after any quit, asking nobody. Without a display at all
+// (or after the loss), the start-up throws "CreateWindowEx failed: <why>" and writes that line
+// to the standard error stream too, for the terminal the program was started from.
 // Shutting the service down (or destroying it) destroys the window and unregisters the class,
 // so a later main window in the same process starts up again; two at once still collide.
 #pragma once

@@ -84,9 +84,13 @@ void sdl_destroy(platform_window_s *w)
 {
     if (!w->backend)
         return;
-    // Without its display the window is gone already; SDL keeps its record until the end.
-    if (!display_lost())
+    // Without its display the window is gone already; SDL keeps its record until the end. The
+    // socket is looked at first: a server gone since the last look (at the program's end, after
+    // its last frame) would otherwise be met inside SDL's wait for the window's unmap.
+    if (!display_check()) {
+        display_wait_c wait;
         SDL_DestroyWindow(sdl(w));
+    }
     w->backend = nullptr;
     windows().erase(std::remove(windows().begin(), windows().end(), w), windows().end());
     --sdl_windows;
@@ -94,8 +98,10 @@ void sdl_destroy(platform_window_s *w)
 
 void sdl_show(platform_window_s *w, bool visible)
 {
-    if (display_lost())
+    if (display_check())
         return;
+    // SDL waits for the window's map or unmap.
+    display_wait_c wait;
     if (visible) {
         SDL_ShowWindow(sdl(w));
         SDL_RaiseWindow(sdl(w));

@@ -3,9 +3,13 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include "platform/window/winuser.h"
+
 #include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csetjmp>
 #include <csignal>
 
 // Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
@@ -17,6 +21,11 @@ const char *const gone = "the X server went away";
 std::atomic<Display *> g_watched{nullptr};
 std::atomic<XIOErrorHandler> g_previous{nullptr};
 std::atomic<bool> g_lost{false};
+std::atomic<int> g_waits{0}; // calls waiting for an event from the server, one inside another
+std::atomic<void (*)(const char *)> g_last_words{nullptr};
+// Where a pump of SDL's events is left from when the display goes inside it.
+std::jmp_buf g_pump_left;
+std::atomic<bool> g_pumping{false};
 
 int on_io_error(Display *display)
 {
@@ -26,6 +35,23 @@ int on_io_error(Display *display)
         return previous ? previous(display) : 0;
     }
     g_lost = true;
+    if (g_pumping.exchange(false)) {
+        // Returned to, SDL would go on with what the failed call left it (a null atom name that
+        // it compares, in its handling of a property's change): the pump is left at once
+        // instead. Only C frames lie between, none holding a lock of SDL's, no other thread
+        // calls Xlib, and SDL's video is not called again: every call is behind display_lost.
+        std::longjmp(g_pump_left, 1);
+    }
+    if (g_waits.load() > 0) {
+        // Returned to, the call would wait for ever: Xlib, having given up the connection, reads
+        // nothing more, and SDL asks again and again for the event it waits for. Nothing of the
+        // process's own end can run from here (this is inside Xlib, inside the window layer, in
+        // whatever the program was doing), so it ends here. The words are said on the thread
+        // that met the loss, as from any other call of it, not from a signal handler.
+        if (void (*last_words)(const char *) = g_last_words.load())
+            last_words(gone);
+        _exit(0);
+    }
     return 0;
 }
 
@@ -99,14 +125,35 @@ const char *display_check()
 bool display_pump_events()
 {
     // SDL reads the connection only after the look for a server gone: it does not expect a
-    // request of its own to fail while it handles the events it has read.
+    // request of its own to fail while it handles the events it has read. A server that goes
+    // during the pump all the same (a loaded machine leaves time between the look and the
+    // reads, and some events need a question to the server) is left by the I/O error's handler.
     if (display_check())
         return false;
-    SDL_PumpEvents();
+    if (setjmp(g_pump_left) == 0) {
+        g_pumping = true;
+        SDL_PumpEvents();
+        g_pumping = false;
+    }
     return !display_lost();
 }
 
 const char *display_lost()
 {
     return g_lost.load() ? gone : nullptr;
+}
+
+display_wait_c::display_wait_c()
+{
+    ++g_waits;
+}
+
+display_wait_c::~display_wait_c()
+{
+    --g_waits;
+}
+
+void window_system_set_last_words(void (*last_words)(const char *why))
+{
+    g_last_words = last_words;
 }

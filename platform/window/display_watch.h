@@ -9,6 +9,15 @@
 // - an I/O error that Xlib meets inside some other call on that connection marks it lost too
 //   and lets the call return instead of ending the process; the connection is then dead and
 //   Xlib calls on it fail;
+// - except inside a pump of SDL's events (display_pump_events), whose handling of the events
+//   already read asks the server and would go on with what a failed question left (a null
+//   name): the pump is left at once, from the handler, and returns as after a loss seen before;
+// - and except inside a call that waits for the server's answer in an event (display_wait_c):
+//   SDL waits so for a window it shows, hides or destroys to be mapped or unmapped, and on a
+//   connection Xlib has given up that wait never ends (Xlib reads nothing more and the loop
+//   spins for ever). An I/O error met there ends the process at once: the last words given to
+//   window_system_set_last_words say why (the log's line), and the exit code is 0, as for a
+//   program that ends by its own path when its display went;
 // - an X error on that connection once the server has gone (the GL library reports a failed
 //   swap as one) marks it lost as well instead of ending the process; other X errors go to the
 //   handler that was there before;
@@ -31,3 +40,15 @@ const char *display_check();
 bool display_pump_events();
 // Why the display was lost ("the X server went away"), or null while it is there.
 const char *display_lost();
+
+// Lives around an SDL call that waits for the server's answer in an event (a window shown,
+// hidden or destroyed): the display lost inside it ends the process (see above). One may live
+// inside another.
+class display_wait_c
+{
+public:
+    display_wait_c();
+    ~display_wait_c();
+    display_wait_c(const display_wait_c &) = delete;
+    display_wait_c &operator=(const display_wait_c &) = delete;
+};

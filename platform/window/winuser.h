@@ -177,6 +177,14 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 // it is there. Every window was then destroyed as DestroyWindow destroys it (WM_DESTROY reached
 // its procedure), and CreateWindowEx fails from then on.
 const char *window_system_lost();
+// Not in Win32: what the process says when its window system goes at a moment it cannot go on
+// from: while a window is being shown, hidden or destroyed, the X library waits for the
+// server's answer, a wait that would never end once the server has gone. The process then ends
+// there with exit code 0 (none of the program's own end runs) after `last_words(why)`, called
+// on the thread that met the loss, from inside the window layer: it may write (the log's last
+// line) but must call nothing of the window layer. Null (as at the start): it ends without a
+// word. The last call counts.
+void window_system_set_last_words(void (*last_words)(const char *why));
 
 BOOL PeekMessage(MSG *msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);
 BOOL TranslateMessage(const MSG *msg);

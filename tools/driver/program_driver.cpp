@@ -353,13 +353,11 @@ int driver_c::exit_status()
     return !running() && m_pid > 0 && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }
 
-double driver_c::cpu_seconds()
+double cpu_seconds(pid_t pid)
 {
-    if (!running())
-        return -1;
     // /proc/<pid>/stat: "pid (name) state ..." with utime and stime the 12th and 13th fields after
     // the name, which may itself hold spaces and parentheses.
-    const std::string stat = read_file("/proc/" + std::to_string(m_pid) + "/stat");
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const size_t name_end = stat.rfind(')');
     if (name_end == std::string::npos)
         return -1;
@@ -375,6 +373,11 @@ double driver_c::cpu_seconds()
     if (!fields)
         return -1;
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+double driver_c::cpu_seconds()
+{
+    return running() ? program_driver::cpu_seconds(m_pid) : -1;
 }
 
 std::string driver_c::log() const { return read_file(fs::path(m_directory) / "console.log"); }

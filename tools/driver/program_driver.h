@@ -50,6 +50,11 @@ bool control_box(const std::string &path, const std::string &name, box &out, std
 bool control_attribute_box(const std::string &path, const std::string &name, const std::string &attribute,
                            box &out, std::string *error = nullptr);
 
+// The processor time (user and system, all its threads) the process `pid` has used so far, in
+// seconds, read from /proc (an ended process not yet reaped still tells it); -1 when it cannot
+// be told.
+double cpu_seconds(pid_t pid);
+
 // Writes the picture as an RGB PNG; false when it cannot.
 bool save_png(const std::string &path, const shot &s);
 

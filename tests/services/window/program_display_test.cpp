@@ -171,6 +171,31 @@ public:
         return true;
     }
 
+    // Until it ended by itself (true), bound by its progress rather than by the clock: it is
+    // killed (false) once it has spent `work` seconds of processor time since the call without
+    // ending, as a program that spins in a loop that never ends does, however slowly a loaded
+    // machine runs it; or after `limit` without an end, for a wait that uses none.
+    bool wait_end_within_work(double work, std::chrono::seconds limit = std::chrono::seconds(120))
+    {
+        const double start = program_driver::cpu_seconds(m_pid);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        m_spent = 0;
+        while (waitpid(m_pid, &m_status, WNOHANG) != m_pid) {
+            m_spent = program_driver::cpu_seconds(m_pid) - start;
+            if (m_spent > work || std::chrono::steady_clock::now() >= end) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, &m_status, 0);
+                m_ended = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m_ended = true;
+        return true;
+    }
+    // The processor seconds the last wait_end_within_work saw spent.
+    double spent() const { return m_spent; }
+
     // What an end in order shows: exit code 0, the log without an exception, the options
     // written (the defaults unless the run changed them).
     void expect_end_in_order() { expect_end_in_order(DEFAULT_OPTIONS); }
@@ -286,6 +311,7 @@ private:
     Window m_window = 0;
     bool m_ended = false;
     int m_status = 0;
+    double m_spent = 0;
 };
 
 TEST(program_display, closing_the_window_ends_the_program_in_order)
@@ -311,11 +337,12 @@ TEST(program_display, closing_the_window_ends_the_program_in_order)
     EXPECT_EQ(run.log().find("The window is gone with its display"), std::string::npos) << run.log();
 }
 
-// An X server of the test's own (Xvfb), killed when the test says or at its end.
+// An X server of the test's own (Xvfb, one screen of the given size), killed when the test says
+// or at its end.
 class own_server_c
 {
 public:
-    own_server_c() { m_name = program_shot::start_x_server(m_pid); }
+    explicit own_server_c(const std::string &screen = "1024x768x24") { m_name = program_shot::start_x_server(m_pid, screen); }
     ~own_server_c() { kill_server(); }
     own_server_c(const own_server_c &) = delete;
     own_server_c &operator=(const own_server_c &) = delete;
@@ -492,6 +519,17 @@ TEST(program_display, a_request_to_end_from_the_system_at_any_moment_ends_the_pr
     }
 }
 
+// The demo studio's init.isc with the stop point (stop_point_program.cpp) between the main
+// window and the input; false when the text is not as expected.
+bool with_stop_point(std::string &init)
+{
+    const size_t at = init.find("create dinput");
+    if (at == std::string::npos || init.find("create main_window") > at || !demo_studio::start_studio(init))
+        return false;
+    init.insert(at, "create test_stop_point { };\n    ");
+    return true;
+}
+
 // Requests that come while the program is inside a frame (held there by the stop point): all
 // three at once, as a second Ctrl+C or a shell's SIGHUP after its terminal's may follow the
 // first; the program ends once, in order, by the first it took. And a request that comes at the
@@ -499,19 +537,12 @@ TEST(program_display, a_request_to_end_from_the_system_at_any_moment_ends_the_pr
 // was, the options written.
 TEST(program_display, requests_to_end_inside_a_frame_or_at_the_end_keep_the_end_in_order)
 {
-    const auto studio_with_stop_point = [](std::string &init) {
-        const size_t at = init.find("create dinput");
-        if (at == std::string::npos || init.find("create main_window") > at || !demo_studio::start_studio(init))
-            return false;
-        init.insert(at, "create test_stop_point { };\n    ");
-        return true;
-    };
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "needs an X server (xvfb-run)";
     for (const bool at_the_end : {false, true}) {
         SCOPED_TRACE(at_the_end ? "at the end" : "inside a frame");
         program_run_c run;
-        ASSERT_EQ(run.start(STOP_POINT_PROGRAM, studio_with_stop_point), "");
+        ASSERT_EQ(run.start(STOP_POINT_PROGRAM, with_stop_point), "");
         ASSERT_EQ(run.wait_window(display), "");
         ASSERT_TRUE(run.wait_log("Direct3D succesfully initialized.\n")) << "the device was not made:\n" << run.log();
         if (at_the_end) {
@@ -540,6 +571,62 @@ TEST(program_display, requests_to_end_inside_a_frame_or_at_the_end_keep_the_end_
         }
     }
     XCloseDisplay(display);
+}
+
+// The system asks the program to end (a kill, as at the main menu) and its X server goes while
+// the program takes its window down: inside the window system's call that withdraws the window
+// and waits for the server to say it is gone, in a window and full screen, or just before that
+// call. The wait must not outlive the server: the program ends however slowly a loaded machine
+// runs it, in order when it sees the loss before the call, else at once from inside it, its log
+// closed by the lost display's line, exit code 0 either way.
+TEST(program_display, the_x_server_going_away_as_the_window_goes_at_the_end_ends_the_program)
+{
+    const struct
+    {
+        const char *stop;   // the stop point's file: where the server is killed
+        const char *screen; // the X server's screen
+        const char *mode;   // the device's screen_mode
+        bool in_order;      // the loss is seen before the window's call
+    } rows[] = {
+        {"stop_in_the_window_destruction", "1024x768x24", "windowed", false},
+        {"stop_in_the_window_destruction", "1920x1080x24", "32bit", false},
+        {"stop_at_the_end", "1024x768x24", "windowed", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.stop) + ", " + row.mode + " on " + row.screen);
+        const auto studio = [&row](std::string &init) {
+            const std::string windowed = "string screen_mode = \"windowed\";";
+            if (!with_stop_point(init))
+                return false;
+            const size_t mode = init.find(windowed);
+            if (mode == std::string::npos)
+                return false;
+            init.replace(mode, windowed.size(), std::string("string screen_mode = \"") + row.mode + "\";");
+            return true;
+        };
+        own_server_c server(row.screen);
+        program_run_c run;
+        ASSERT_EQ(server.start(run, STOP_POINT_PROGRAM, studio, "Direct3D succesfully initialized.\n"), "");
+        ASSERT_TRUE(run.wait_requests_taken()) << run.log();
+        run.place_stop(row.stop);
+        run.signal(SIGTERM);
+        ASSERT_TRUE(run.wait_stopped()) << "the program did not stop at " << row.stop << ":\n" << run.log();
+        server.kill_server();
+        run.go_on();
+        // Its end after the loss makes no call that works: a few seconds of processor time are
+        // more than it takes, even under the sanitizers.
+        ASSERT_TRUE(run.wait_end_within_work(20))
+            << "the program did not end after its X server went away at its end (" << run.spent()
+            << " s of processor time spent):\n" << run.log();
+        if (row.in_order) {
+            run.expect_end_in_order();
+            EXPECT_TRUE(ends_with(run.log(), request_line("SIGTERM"))) << run.log();
+        } else {
+            EXPECT_EQ(run.exit_code(), 0) << run.log();
+            EXPECT_TRUE(ends_with(run.log(), request_line("SIGTERM") + DISPLAY_LOST)) << run.log();
+            EXPECT_EQ(run.errors().find("AddressSanitizer"), std::string::npos) << run.errors();
+        }
+    }
 }
 
 // As a user meets it: in the main menu, the options screen, hints switched off, then the game killed

@@ -6,12 +6,21 @@
 // options are not yet saved) when it finds "stop_at_the_end". The test that started the program
 // sees it stopped (waitpid with WUNTRACED), does what it wants at that point and lets it go on
 // (SIGCONT).
+// A third point lies inside the window system's own call that takes a shown window down (the
+// main window's destruction at the end): with "stop_in_the_window_destruction" there, the
+// process stops as the X library is asked to withdraw the window, before the request goes out
+// and before SDL waits for the server to say the window is unmapped.
 #include "Vizuzuze/program.h"
 #include "kernel/abstract.h"
 #include "kernel/scripts.h"
 
 #include <csignal>
 #include <cstdio>
+
+#include <dlfcn.h>
+
+// Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -30,6 +39,17 @@ public:
 };
 
 } // namespace
+
+// Found before the X library's own by every library of the process (the program defines it):
+// stops where asked, then goes on as the library does.
+extern "C" Status XWithdrawWindow(Display *display, Window window, int screen)
+{
+    if (std::remove("stop_in_the_window_destruction") == 0)
+        std::raise(SIGSTOP);
+    using withdraw_f = Status (*)(Display *, Window, int);
+    static const auto library_own = reinterpret_cast<withdraw_f>(dlsym(RTLD_NEXT, "XWithdrawWindow"));
+    return library_own(display, window, screen);
+}
 
 int main(int argc, char **argv)
 {
