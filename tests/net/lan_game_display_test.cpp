@@ -254,8 +254,10 @@ protected:
         pid_t x_server = -1;
     };
 
-    // The program of lab PC n, in that PC's network namespace, on its own copy of the demo data. It
-    // keeps the host name of the X server's authority entry: another would be refused the display.
+    // The program of lab PC n, in that PC's network namespace, on its own copy of the demo data,
+    // under an X server of its own. The program reaches the server by its socket file, which
+    // lies in the server's mount namespace (program_shot::start_x_server), where the program
+    // runs too: the machine's /tmp/.X11-unix is any server's that takes the same number.
     void start_program(int n)
     {
         pc_s &pc = pcs[n];
@@ -271,7 +273,8 @@ protected:
         pc.program = std::make_unique<driver_c>(pc.dir.string());
         const std::string ns = "/proc/" + std::to_string(lab->pid(n)) + "/ns/";
         ASSERT_TRUE(pc.program->start("/usr/bin/nsenter",
-                                      {"--net=" + ns + "net", "--",
+                                      {"--net=" + ns + "net", "--mount=" + program_shot::x_server_mounts(pc.x_server),
+                                       "--wd=" + pc.dir.string(), "--",
                                        (fs::path(ENGINE_BINARY_DIR) / "bin" / "Vizuzuze").string(), "-datadir", "data"},
                                       CLOCK_RATE, {"HOME=" + pc.dir.string()}))
             << pc.program->error();
