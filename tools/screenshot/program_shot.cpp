@@ -1,13 +1,12 @@
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include <spawn.h>
 #include <sys/mount.h>
