@@ -12,7 +12,8 @@ Usage: ./test.sh                        every test and fuzz harness, as CI runs 
        ./test.sh PATTERN [CTEST-ARG...]  only the tests whose names match PATTERN
        ./test.sh --no-sanitizers [PATTERN [CTEST-ARG...]]
        ./test.sh --list [PATTERN]       the names of the tests (that PATTERN matches); builds nothing
-                                        (the first call configures the build directory, saying so)
+                                        (the first call configures the build directory, saying so,
+                                        as does one after a CMakeLists.txt changed)
        ./test.sh --help
 
 PATTERN is a regular expression over the test names, as ctest -R takes it (CMake's, with at
@@ -57,26 +58,60 @@ else
   bash ./setup.sh
 fi
 jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# ctest reads the pattern with CMake's own regular expressions, which refuse some that grep
+# takes (more than nine parenthesised groups: "Too many parentheses"); it would say so only
+# after the build, and then run no test. Its listing compiles the pattern at once, in any
+# directory: one of no tests, so that nothing is configured or built first.
+if [ -n "$pattern" ] && [ "$list" = 0 ]; then
+  no_tests=$(mktemp -d)
+  pattern_error=$(ctest --test-dir "$no_tests" -N -R "$pattern" 2>&1 | grep -m1 '^RegularExpression::compile()' || true)
+  rm -rf "$no_tests"
+  if [ -n "$pattern_error" ]; then
+    echo "test.sh: ctest cannot read the pattern '$pattern': $pattern_error" >&2
+    if [[ $pattern_error == *"Too many parentheses"* ]]; then
+      echo "test.sh: it takes at most nine parenthesised groups; join alternatives in one, as '^(movers|sequence)\.'" >&2
+    fi
+    echo "test.sh: nothing is built" >&2
+    exit 2
+  fi
+fi
+
 # The configure writes the test index (build-test/test_index.txt), which names the test programs
 # and where their tests are named: a line "<program> <source>" for each test source, whose TEST,
 # TEST_F and TEST_P lines name its tests as Suite.Name, and "<program> =<test name>" for a test
 # registered by name. A listing needs no more than that, and no word of the configure's.
-configure_out=/dev/stdout
 build=build-test
 if [ "$sanitize" = 0 ]; then
   build=build-nosan
 fi
-if [ "$list" = 1 ]; then
-  configure_out=/dev/null
-  # The first configure of a fresh checkout takes from seconds to a minute, silent.
-  if [ ! -f "$build/test_index.txt" ]; then
-    echo "test.sh: configuring $build once to index the tests' sources (no test is built)" >&2
+configure()
+{
+  if [ "$sanitize" = 1 ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_WERROR=ON
+  else
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=OFF
   fi
-fi
-if [ "$sanitize" = 1 ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_WERROR=ON >"$configure_out"
+}
+if [ "$list" = 1 ]; then
+  # The index changes only with the CMakeLists.txt files (which name the test programs and their
+  # sources); the tests' names are read from the sources at each listing. So a listing configures
+  # only where the index is missing or older than one of them (the first configure of a fresh
+  # checkout takes from seconds to a minute, silent, and one on a busy machine minutes).
+  index=$build/test_index.txt
+  if [ ! -f "$index" ]; then
+    echo "test.sh: configuring $build once to index the tests' sources (no test is built)" >&2
+    configure >/dev/null
+  else
+    newer=$(find . -path './build*' -prune -o -path ./.git -prune -o -name CMakeLists.txt -newer "$index" -print -quit)
+    if [ -n "$newer" ]; then
+      echo "test.sh: configuring $build again, as ${newer#./} is newer than its test index (no test is built)" >&2
+      configure >/dev/null
+    fi
+  fi
 else
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=OFF >"$configure_out"
+  # Into the script's own standard output as it stands: a file it was sent to keeps every line.
+  configure
 fi
 
 # The index's tests, "<program> <test name>" a line, read in one pass over every source. With
@@ -125,18 +160,6 @@ if [ -z "$pattern" ]; then
     cmake --build build-fuzz -j "$jobs" --target fuzz_harnesses
   fi
 else
-  # ctest reads the pattern with CMake's own regular expressions, which refuse some that grep
-  # takes (more than nine parenthesised groups: "Too many parentheses"); it would say so only
-  # after the build, and then run no test. Its listing compiles the pattern at once.
-  pattern_error=$(ctest --test-dir "$build" -N -R "$pattern" 2>&1 | grep -m1 '^RegularExpression::compile()' || true)
-  if [ -n "$pattern_error" ]; then
-    echo "test.sh: ctest cannot read the pattern '$pattern': $pattern_error" >&2
-    if [[ $pattern_error == *"Too many parentheses"* ]]; then
-      echo "test.sh: it takes at most nine parenthesised groups; join alternatives in one, as '^(movers|sequence)\.'" >&2
-    fi
-    echo "test.sh: nothing is built" >&2
-    exit 2
-  fi
   # The programs whose tests the pattern names.
   mapfile -t tests < <(index_tests 1)
   targets=()

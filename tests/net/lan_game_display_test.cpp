@@ -69,9 +69,14 @@ using clock_type = std::chrono::steady_clock;
 // alone there. On two cores beside a busy loop frames reach 2.6 to 4.5 s, more than that: of two
 // games there one lost a peer in its set-up, the other reached its winner in 12.5 minutes.
 constexpr double CLOCK_RATE = 4.0;
+// The processor seconds the three programs may work together with nothing new in the game (no
+// PC in another location, no click of a scripted player, no click lost) before it counts as
+// stalled: a loaded machine stretches the game's real time many times over, not the work of
+// its steps.
+constexpr double PROGRESS_WORK = 300.0;
 // Real seconds for the whole test: ctest's limit for it (TEST_TIMEOUT, from the test's
-// CMakeLists.txt) less the time to say why and to end the programs, so that a game too slow
-// fails here, with the server's log, before ctest kills it without one.
+// CMakeLists.txt) less the time to say why and to end the programs, so that a game that goes
+// on too slowly fails here, with the server's log, before ctest kills it without one.
 constexpr double TEST_LIMIT = TEST_TIMEOUT - 30.0;
 // Real seconds a scripted player waits to see its click taken: on a client the sign (the answer's
 // colour, a card closing) comes back from the server, a few frames of two programs of seconds each.
@@ -215,7 +220,7 @@ std::vector<std::string> standings(const std::string &log)
 }
 
 // One game of the test: the loss on every PC's input, whether the game meets its faults (a
-// forged set-up change, a killed client), and whether a client may fall behind (a loss so heavy
+// forged set-up change, a client that leaves), and whether a client may fall behind (a loss so heavy
 // that a packet and all its copies are lost): it must then be back in the main menu, running,
 // and the others play on.
 struct game_s
@@ -268,8 +273,10 @@ protected:
         pid_t x_server = -1;
     };
 
-    // The program of lab PC n, in that PC's network namespace, on its own copy of the demo data. It
-    // keeps the host name of the X server's authority entry: another would be refused the display.
+    // The program of lab PC n, in that PC's network namespace, on its own copy of the demo data,
+    // under an X server of its own. The program reaches the server by its socket file, which
+    // lies in the server's mount namespace (program_shot::start_x_server), where the program
+    // runs too: the machine's /tmp/.X11-unix is any server's that takes the same number.
     void start_program(int n)
     {
         pc_s &pc = pcs[n];
@@ -285,7 +292,8 @@ protected:
         pc.program = std::make_unique<driver_c>(pc.dir.string());
         const std::string ns = "/proc/" + std::to_string(lab->pid(n)) + "/ns/";
         ASSERT_TRUE(pc.program->start("/usr/bin/nsenter",
-                                      {"--net=" + ns + "net", "--",
+                                      {"--net=" + ns + "net", "--mount=" + program_shot::x_server_mounts(pc.x_server),
+                                       "--wd=" + pc.dir.string(), "--",
                                        (fs::path(ENGINE_BINARY_DIR) / "bin" / "Vizuzuze").string(), "-datadir", "data"},
                                       CLOCK_RATE, {"HOME=" + pc.dir.string()}))
             << pc.program->error();
@@ -471,6 +479,26 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
     };
     const auto begin = clock_type::now();
     const auto end = test_start + std::chrono::duration<double>(TEST_LIMIT);
+    // The programs' processor seconds so far (those running).
+    const auto work = [&] {
+        double seconds = 0;
+        for (int n : {SERVER, STAYS, THIRD})
+            seconds += std::max(0.0, pcs[n].program->cpu_seconds());
+        return seconds;
+    };
+    // What is new in the game: where each PC is and what its player did.
+    const auto seen_so_far = [&] {
+        std::string seen;
+        for (int n : {SERVER, STAYS, THIRD}) {
+            const scripted_player_c &p = *pcs[n].player;
+            seen += "PC " + std::to_string(n) + " in " + pcs[n].program->location() + ": " + std::to_string(p.answers) +
+                    " answers, " + std::to_string(p.topics) + " topics, " + std::to_string(p.opponents) +
+                    " opponents, " + std::to_string(p.votes) + " votes, " + std::to_string(p.lost_clicks) +
+                    " clicks lost; ";
+        }
+        return seen;
+    };
+    program_driver::progress_watch_c progress(PROGRESS_WORK, work);
     int pictures = 0;
     while (!all_finished()) {
         // With LAN_GAME_SHOTS, every PC's window every 15 s.
@@ -496,8 +524,11 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
                 std::printf("%.1f pc%d %s: %s\n", std::chrono::duration<double>(clock_type::now() - begin).count(), n,
                             pcs[n].program->location().c_str(), pcs[n].player->seen.c_str());
         }
-        ASSERT_LT(clock_type::now(), end) << "no winner " << TEST_LIMIT << " s after the start, the server in "
-                                          << pcs[SERVER].program->location() << ":\n"
+        ASSERT_TRUE(progress.look(seen_so_far()))
+            << "nothing new in the game for " << progress.quiet_for() << " " << seen_so_far() << "the server's log:\n"
+            << pcs[SERVER].program->log() << stall_report();
+        ASSERT_LT(clock_type::now(), end) << "no winner " << TEST_LIMIT << " s after the start, though the game went on: "
+                                          << seen_so_far() << "the server's log:\n"
                                           << pcs[SERVER].program->log() << stall_report();
         const std::string server_log = pcs[SERVER].program->log();
         // A peer lost before the kill can only be a false loss (a stalled program on a loaded
@@ -529,8 +560,10 @@ TEST_P(lan_game_display_test, three_pcs_play_to_the_same_winner)
             injected = true;
         }
     }
-    std::printf("%s: the winner %.0f s after the game's start\n", game.name,
-                std::chrono::duration<double>(clock_type::now() - begin).count());
+    std::printf("%s: the winner %.0f s after the game's start; the longest stretch with nothing new %.0f s; the "
+                "most the programs worked in one %.1f s\n",
+                game.name, std::chrono::duration<double>(clock_type::now() - begin).count(), progress.longest_waited(),
+                progress.longest_worked());
     if (game.loss_percent > 0)
         for (int n : {SERVER, STAYS, THIRD})
             std::printf("PC %d dropped %s; of its clicks %d not seen taken\n", n, dropped_by(lab->pid(n), "loss").c_str(),

@@ -1,5 +1,6 @@
 #include "tools/driver/scripted_game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +185,51 @@ bool click_watch_c::look(const shot &s, const std::string &seen)
     m_failure = "clicked " + m_what + " once; " + std::to_string((int)waited) + " s later" + worked_text(worked) +
                 " no sign of it taken, the window showing: " + seen;
     return false;
+}
+
+bool game_stalled(double waited, double worked, double work_limit)
+{
+    constexpr double HANG_FACTOR = 10.0;
+    return worked < 0 ? waited >= work_limit : worked >= work_limit || waited >= HANG_FACTOR * work_limit;
+}
+
+progress_watch_c::progress_watch_c(double work_limit, std::function<double()> work)
+    : m_limit(work_limit), m_work(std::move(work)), m_at(clock_type::now()), m_work_at(m_work ? m_work() : -1)
+{
+}
+
+double progress_watch_c::waited() const { return std::chrono::duration<double>(clock_type::now() - m_at).count(); }
+
+double progress_watch_c::worked() const { return m_work ? worked_since(m_work_at, m_work()) : -1; }
+
+bool progress_watch_c::look(const std::string &state)
+{
+    const double work_now = m_work ? m_work() : -1;
+    if (state != m_state || (work_now >= 0 && work_now < m_work_at) || (m_work_at < 0 && work_now >= 0)) {
+        // Something new, or the work counted anew from here.
+        if (state != m_state) {
+            m_state = state;
+            m_at = clock_type::now();
+        }
+        m_work_at = work_now;
+        return true;
+    }
+    const double w = waited(), work = worked_since(m_work_at, work_now);
+    m_longest_waited = std::max(m_longest_waited, w);
+    m_longest_worked = std::max(m_longest_worked, work);
+    return !game_stalled(w, work, m_limit);
+}
+
+std::string progress_watch_c::quiet_for() const
+{
+    const double work = worked();
+    std::string text = std::to_string((int)waited()) + " s";
+    if (work >= 0) {
+        char worked[64];
+        std::snprintf(worked, sizeof worked, ", the programs having worked %.1f s of them,", work);
+        text += worked;
+    }
+    return text;
 }
 
 bool item_highlighted(const shot &s, const box &item) { return count_in(s, item, is_highlight) >= 20; }

@@ -113,6 +113,46 @@ private:
     double m_work_at = -1;
 };
 
+// Whether a long game goes on, for tests that must not bound a whole game by the real time it
+// takes: a loaded machine slows a game many times over, but not the work each of its steps takes.
+// look() is given what the test has seen of the game so far (what its players did, where the
+// game is: any text that changes when something new happens). The game has stalled once that
+// stayed the same while the programs worked `work_limit` processor seconds (`work`, their
+// processor seconds so far, as driver_c::cpu_seconds; a reading lower than the last, a program
+// gone, counts from there), or for ten such limits of real time whatever they worked: a program
+// hung in a call works nothing. Without `work` (or while it reads below 0) real time alone
+// judges, at the limit.
+class progress_watch_c
+{
+public:
+    using clock_type = std::chrono::steady_clock;
+    progress_watch_c(double work_limit, std::function<double()> work);
+    // false once the game has stalled.
+    bool look(const std::string &state);
+    // How long nothing new has come: "312 s, the programs having worked 120.4 s of them,".
+    std::string quiet_for() const;
+    // The longest stretch with nothing new so far, in real and processor seconds (for a test's
+    // report: how close a game that passed came to the limit).
+    double longest_waited() const { return m_longest_waited; }
+    double longest_worked() const { return m_longest_worked; }
+
+private:
+    double waited() const;
+    double worked() const;
+
+    double m_limit;
+    std::function<double()> m_work;
+    std::string m_state;
+    clock_type::time_point m_at;
+    double m_work_at = -1;
+    double m_longest_waited = 0, m_longest_worked = 0;
+};
+
+// Whether a game with nothing new for `waited` real seconds, in which its programs worked
+// `worked` processor seconds (below 0: not known), has stalled by a limit of `work_limit`
+// (progress_watch_c).
+bool game_stalled(double waited, double worked, double work_limit);
+
 // Whether the menu item shows text in the menu's active colour (the answer or topic the game
 // took turns it at once).
 bool item_highlighted(const shot &s, const box &item);

@@ -1,13 +1,20 @@
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tools/netns/private_network.h"
 #include "tools/screenshot/program_shot.h"
 
 #include <X11/Xatom.h>
@@ -18,6 +25,9 @@ extern char **environ;
 namespace program_shot {
 
 namespace {
+
+// Where an X server makes its socket files (X<n>).
+const char X_SOCKETS[] = "/tmp/.X11-unix";
 
 long window_pid(Display *display, Window w)
 {
@@ -247,7 +257,28 @@ bool grab(Display *display, Window w, shot &out)
     return true;
 }
 
-std::string start_x_server(pid_t &pid, const std::string &screen)
+namespace {
+
+// Enters a mount namespace of the calling process's own where /tmp/.X11-unix is an empty
+// tmpfs; why not, or "".
+std::string private_socket_directory()
+{
+    // The mount point, where no X server has made it yet.
+    if (mkdir(X_SOCKETS, 01777) == 0)
+        chmod(X_SOCKETS, 01777);
+    else if (errno != EEXIST)
+        return std::string("no ") + X_SOCKETS + ": " + std::strerror(errno);
+    const std::string why = enter_private_mounts();
+    if (!why.empty())
+        return why;
+    if (mount("tmpfs", X_SOCKETS, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=1777,size=64k") != 0)
+        return std::string("no private ") + X_SOCKETS + " (mount: " + std::strerror(errno) + ")";
+    return "";
+}
+
+} // namespace
+
+std::string start_xvfb(pid_t &pid, const std::string &screen, const std::function<std::string()> &setup)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -255,6 +286,11 @@ std::string start_x_server(pid_t &pid, const std::string &screen)
     pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        const std::string why = setup();
+        if (!why.empty()) {
+            std::fprintf(stderr, "Xvfb not started: %s\n", why.c_str());
+            _exit(126);
+        }
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                (char *)nullptr);
@@ -268,6 +304,13 @@ std::string start_x_server(pid_t &pid, const std::string &screen)
     close(fds[0]);
     return number.empty() ? "" : ":" + number;
 }
+
+std::string start_x_server(pid_t &pid, const std::string &screen)
+{
+    return start_xvfb(pid, screen, private_socket_directory);
+}
+
+std::string x_server_mounts(pid_t pid) { return "/proc/" + std::to_string(pid) + "/ns/mnt"; }
 
 pid_t start(const std::string &program, const std::vector<std::string> &args, const std::string &directory,
             const std::vector<std::string> &environment)

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,22 @@ private:
 
 // Starts an X server of its own (Xvfb, one screen of the given size, "1024x768x24" unless said,
 // no TCP, no window manager) as a child process and returns its display name (":N"), or "" when
-// none started; its process id in pid.
+// none started (why on the standard error stream); its process id in pid.
+// The server picks its number itself among those free in this network namespace, where
+// clients reach it by that name (Xlib tries the namespace's own abstract socket first). Its
+// socket file, which clients of other network namespaces need, lies in a private
+// /tmp/.X11-unix of the server's own mount namespace: servers of other namespaces take the
+// same numbers, and each would replace the other's file in the machine's /tmp/.X11-unix
+// (and remove it when it ends), so that a client connecting by it would reach the wrong server,
+// or none. Such a client enters that mount namespace first (x_server_mounts; `nsenter
+// --mount=... --wd=...`, which otherwise leaves the client in "/").
 std::string start_x_server(pid_t &pid, const std::string &screen = "1024x768x24");
+// The mount namespace of the X server `pid` that start_x_server started: /proc/<pid>/ns/mnt.
+std::string x_server_mounts(pid_t pid);
+// Starts Xvfb as start_x_server does, `setup` run first in its process (namespaces to enter,
+// say; "" lets the server start, anything else is why it does not), and its socket file where
+// that leaves /tmp/.X11-unix: for tests of what other programs' servers do to one's own.
+std::string start_xvfb(pid_t &pid, const std::string &screen, const std::function<std::string()> &setup);
 
 // Runs `program args...` in `directory`, takes the picture `seconds` after its window appeared.
 shot take(const std::string &program, const std::vector<std::string> &args, const std::string &directory,

@@ -56,8 +56,15 @@ using clock_type = std::chrono::steady_clock;
 // Faster than this, a loaded machine draws a round's studio too seldom for the sequences of an
 // answer to show at all; slower, the game takes minutes more.
 constexpr double CLOCK_RATE = 8.0;
-// Real seconds for the game from the set-up to the winner's table.
-constexpr double GAME_LIMIT = 420.0;
+// The program's processor seconds with nothing new in the game (no answer, topic, opponent or
+// vote of the human, no next round) before the game counts as stalled: the longest such stretch
+// is a round's end after the human's last step, its vote and the next round's start, which a
+// loaded machine stretches in real time many times over, but not in the work it takes.
+constexpr double PROGRESS_WORK = 150.0;
+// The real seconds of the whole test that ctest allows (TEST_TIMEOUT, from the test's
+// CMakeLists.txt) less the time to say why: a game that goes on but too slowly for that still
+// fails here, with what it has seen, rather than killed by ctest without a word.
+constexpr double TEST_LIMIT = TEST_TIMEOUT - 60.0;
 // The most right answers the computer players give in one of rounds 1 to 4: at intellect 0 each
 // answer is right one time in a hundred (a little more after a right one), and a round asks them
 // 8 to 21 questions.
@@ -243,6 +250,7 @@ std::vector<std::string> read_survey(const fs::path &file)
 
 TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_its_results_are_kept)
 {
+    const auto test_start = clock_type::now();
     ASSERT_TRUE(game->start((fs::path(ENGINE_BINARY_DIR) / "bin" / "Vizuzuze").string(), {"-datadir", "data"},
                             CLOCK_RATE, {"HOME=" + dir.string()}))
         << game->error();
@@ -298,16 +306,25 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
         program_driver::card_watch_c selector(selector_cells, EDIT_CELLS), vote(vote_cells, EDIT_CELLS);
         // The last click, until the program is seen to take it; nothing else is done meanwhile.
         program_driver::click_watch_c taken(program_driver::CLICK_TAKEN_WITHIN, [&] { return game->cpu_seconds(); });
-        const auto end = clock_type::now() + std::chrono::duration<double>(GAME_LIMIT);
+        program_driver::progress_watch_c progress(PROGRESS_WORK, [&] { return game->cpu_seconds(); });
+        const auto end = test_start + std::chrono::duration<double>(TEST_LIMIT);
+        const auto seen_so_far = [&] {
+            return std::to_string(right) + " right, " + std::to_string(wrong) + " wrong, " + std::to_string(topics) +
+                   " topics, " + std::to_string(opponents) + " opponents, " + std::to_string(votes) + " votes, in " +
+                   game->location();
+        };
         while (read_file(store / "History") == history_before &&
                game->log().find("Location 'player_3'", game_mark) == std::string::npos) {
             ASSERT_TRUE(game->running()) << "the program ended during the game:\n" << program_driver::log_digest(game->log());
-            if (clock_type::now() >= end && game->grab(s))
+            const bool going_on = progress.look(seen_so_far()), in_time = clock_type::now() < end;
+            if ((!going_on || !in_time) && game->grab(s))
                 keep_picture(s, "stuck");
-            ASSERT_LT(clock_type::now(), end) << "no end of the game after " << GAME_LIMIT << " s: " << right
-                                              << " right, " << wrong << " wrong, " << topics << " topics, " << opponents
-                                              << " opponents, " << votes << " votes, in " << game->location() << "\n"
-                                              << program_driver::log_digest(game->log());
+            ASSERT_TRUE(going_on) << "nothing new in the game for " << progress.quiet_for() << " " << seen_so_far()
+                                  << "\n"
+                                  << program_driver::log_digest(game->log());
+            ASSERT_TRUE(in_time) << "no end of the game " << TEST_LIMIT << " s after the test's start, though it went on: "
+                                 << seen_so_far() << "\n"
+                                 << program_driver::log_digest(game->log());
             pause_seconds(0.2);
             if (!game->grab(s))
                 continue;
@@ -385,6 +402,8 @@ TEST_F(whole_game_display_test, a_game_on_this_pc_is_played_to_the_survey_and_it
                 ++votes;
             }
         }
+        std::printf("The game's longest stretch with nothing new: %.0f s; the most the program worked in one: %.1f s\n",
+                    progress.longest_waited(), progress.longest_worked());
         const std::string log = game->log().substr(game_mark);
         ASSERT_NE(log.find("Location 'final_studio'"), std::string::npos)
             << "the game ended before the final: " << right << " right, " << wrong << " wrong, " << topics << " topics, "

@@ -89,6 +89,45 @@ TEST(click_watch, a_click_is_lost_only_once_the_program_had_its_time_to_take_it)
     EXPECT_NE(lost.failure().find("the program having worked 0.5 s of them"), std::string::npos) << lost.failure();
 }
 
+// A long game is bounded by what it does, not by the real time a loaded machine stretches it to:
+// it has stalled once nothing new came while its programs worked the limit, or for ten limits
+// of real time in which they worked nothing (hung).
+TEST(progress_watch, a_game_stalls_when_nothing_new_comes_while_its_programs_work_the_limit)
+{
+    struct row
+    {
+        const char *what;
+        double waited, worked;
+        bool stalled;
+    } rows[] = {
+        {"the programs working all along, short of the limit", 149.0, 149.9, false},
+        {"the limit worked", 150.0, 150.0, true},
+        {"a starved machine: hours of real time, little work", 1400.0, 40.0, false},
+        {"ten limits of real time with no work: hung", 1500.0, 0.0, true},
+        {"the work not known: real time alone", 150.0, -1.0, true},
+        {"the work not known, short of the limit", 149.0, -1.0, false},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(program_driver::game_stalled(r.waited, r.worked, 150.0), r.stalled) << r.what;
+
+    double work = 10.0;
+    program_driver::progress_watch_c progress(150.0, [&work] { return work; });
+    EXPECT_TRUE(progress.look("1 right, in studio"));
+    work = 159.0;
+    EXPECT_TRUE(progress.look("1 right, in studio"));
+    work = 170.0;
+    EXPECT_TRUE(progress.look("2 right, in studio")) << "something new: the work counts from here";
+    work = 319.0;
+    EXPECT_TRUE(progress.look("2 right, in studio"));
+    EXPECT_NEAR(progress.longest_worked(), 149.0, 1e-9);
+    work = 100.0;
+    EXPECT_TRUE(progress.look("2 right, in studio")) << "a program gone: its work counts no more";
+    work = 250.0;
+    EXPECT_FALSE(progress.look("2 right, in studio"));
+    EXPECT_NE(progress.quiet_for().find("the programs having worked 150.0 s of them"), std::string::npos)
+        << progress.quiet_for();
+}
+
 TEST(click_watch, a_card_is_due_once_when_it_appears_and_its_button_taken_when_it_closes)
 {
     const std::vector<box> cells = {{700, 200, 40, 5}, {700, 240, 40, 5}};

@@ -510,7 +510,11 @@ TEST_F(command_screen_lan_test, without_a_selected_seat_only_field_changes_go_ou
     press("right_arrow");
     send("named_edit_set_text", value_c("pulse_edit", value_c::STRING), value_c("70", value_c::STRING));
     edit_reports("pulse_edit");
-    const std::vector<bytes_t> sent = server.received();
+    // A keep-alive goes by the real clock, whenever the screen's build took long enough: it is
+    // all the client may send besides the change.
+    const std::vector<bytes_t> received = server.received(), sent = of_type(received, NP_CHANGE_PLAYER_INFO);
+    EXPECT_EQ(sent.size() + of_type(received, NP_KEEP_ALIVE).size(), received.size())
+        << "only changes and keep-alives";
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 532u);
     np_change_player_info p;
