@@ -972,10 +972,11 @@ TEST_F(net_manager_test, a_pc_busy_loading_for_20_s_is_heard_and_loses_nothing)
 }
 
 // A flood that the system refills as fast as the loading PC reads it (each datagram its socket
-// takes from the system brings another from a stranger, and each read costs 25 microseconds of real time,
-// as on a slow machine) holds no step of a load: each ends after a few passes over the socket's
-// own queue, the flood still going, and the PC pings its peer every half second of real time all
-// through a 12 s load, so that the peer, which would drop it after 10 s of silence, keeps it.
+// takes from the system brings another from a stranger, and each read costs 25 microseconds of
+// real time, as on a slow machine) holds no step of a load: each ends after a few passes over the
+// socket's own queue, the flood still going, and the PC pings its peer every half second of real
+// time all through a 12 s load, so that the peer, which would drop it after 10 s of silence, keeps
+// it.
 TEST_F(net_manager_test, a_flood_refilled_as_it_is_read_holds_no_step_of_a_load)
 {
     constexpr double read_cost = 25e-6;
