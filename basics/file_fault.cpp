@@ -4,37 +4,29 @@
 
 #include <utility>
 
-file_fault_s file_empty()
-{
-    file_fault_s f;
-    f.cause = file_fault_e::empty;
-    return f;
-}
+namespace {
 
-file_fault_s file_cut(std::string detail)
+file_fault_s fault_of(file_fault_e cause, std::string kind, std::string detail)
 {
     file_fault_s f;
-    f.cause = file_fault_e::cut;
-    f.detail = std::move(detail);
-    return f;
-}
-
-file_fault_s file_of_wrong_kind(std::string kind, std::string detail)
-{
-    file_fault_s f;
-    f.cause = file_fault_e::wrong_kind;
+    f.cause = cause;
     f.kind = std::move(kind);
     f.detail = std::move(detail);
     return f;
 }
 
-file_fault_s file_unusable(std::string detail)
+} // namespace
+
+file_fault_s file_empty() { return fault_of(file_fault_e::empty, "", ""); }
+
+file_fault_s file_cut(std::string detail) { return fault_of(file_fault_e::cut, "", std::move(detail)); }
+
+file_fault_s file_of_wrong_kind(std::string kind, std::string detail)
 {
-    file_fault_s f;
-    f.cause = file_fault_e::unusable;
-    f.detail = std::move(detail);
-    return f;
+    return fault_of(file_fault_e::wrong_kind, std::move(kind), std::move(detail));
 }
+
+file_fault_s file_unusable(std::string detail) { return fault_of(file_fault_e::unusable, "", std::move(detail)); }
 
 file_fault_s file_at(const std::string &file, file_fault_s fault)
 {
