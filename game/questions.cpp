@@ -6,7 +6,6 @@
 #include "kernel/assert_quoting.h"
 #include "kernel/exception.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -60,45 +59,68 @@ namespace {
 // code cp1251 leaves unassigned.
 bool is_text_byte(unsigned char c) { return c >= 32 ? c != 0x7F && c != 0x98 : c == '\t' || c == '\n' || c == '\r'; }
 
-// Where the first byte that no text has lies in the file: its offset, the line holding it
-// (from 1) and where that line starts; offset -1 when every byte is text.
-struct non_text_s
+// What the reader cannot take of a question file: why (empty when it reads the file whole),
+// what it leaves out for that, and where the text it reads ends.
+struct question_damage_s
 {
-    int64_t offset = -1;
-    int64_t line = 1;
-    int64_t line_start = 0;
+    std::string cause;
+    std::string left_out;
+    int64_t end;
 };
 
-non_text_s find_non_text(const char *text, int64_t size)
+// Lines end at CR (an LF right after it belongs to the end). From the line that holds the first
+// byte no text has, the rest is not the file's own words and none of it may be shown; a file
+// cut short has an unfinished line, which the reader leaves out as it is no line.
+question_damage_s find_damage(const char *text, int64_t size)
 {
-    non_text_s found;
+    int64_t line = 1, line_start = 0;
     for (int64_t i = 0; i < size; ++i) {
         if (!is_text_byte((unsigned char)text[i])) {
-            found.offset = i;
-            return found;
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", (unsigned char)text[i]);
+            return {"line " + std::to_string(line) + " holds byte " + byte + " (at byte " + std::to_string(i) +
+                        "), which no text has",
+                    "the file from that line on is left out", line_start};
         }
         if (text[i] == '\r') {
-            ++found.line;
-            found.line_start = i + 1 < size && text[i + 1] == '\n' ? i + 2 : i + 1;
+            ++line;
+            line_start = i + 1 < size && text[i + 1] == '\n' ? i + 2 : i + 1;
         }
     }
-    return found;
+    if (size == 0)
+        return {"it is empty", "", size};
+    if (size >= 2 && text[size - 2] == '\r' && text[size - 1] == '\n')
+        return {"", "", size};
+    // A last CR without its LF ends the line before the one it would start.
+    return {"it is cut short in line " + std::to_string(line - (text[size - 1] == '\r' ? 1 : 0)) +
+                ", which does not end with CR LF",
+            "the unfinished line is left out", size};
 }
 
-int64_t line_count(const char *text, int64_t size)
+// The log's line for a file not read whole; a damaged file with no question left is refused as
+// a missing one would be.
+void say_damage(const char *path, const question_damage_s &damage, int64_t count, int64_t last_lines)
 {
-    int64_t n = 1;
-    for (int64_t i = 0; i < size; ++i)
-        n += text[i] == '\r';
-    return n;
-}
-
-std::string joined(const std::vector<std::string> &parts)
-{
-    std::string s;
-    for (const std::string &p : parts)
-        s += (s.empty() ? "" : "; ") + p;
-    return s;
+    const bool short_last = count > 0 && last_lines < 5;
+    if (damage.cause.empty() && !short_last)
+        return;
+    std::string where = vaultfile_where(path, VFILE_READ);
+    if (where.empty())
+        where = vaultfile_quoted_name(path, VFILE_READ);
+    if (!damage.cause.empty() && count == 0)
+        ENGINE_THROW(file_io_exception_c, "Question file " + where + " holds no question: " + damage.cause);
+    std::string said;
+    auto add = [&](const std::string &part) {
+        if (!part.empty())
+            said += (said.empty() ? "" : "; ") + part;
+    };
+    add(damage.cause);
+    add(damage.left_out);
+    if (short_last)
+        add("its last question has " + std::to_string(last_lines) + " of its 5 lines");
+    add(std::to_string(count) + (count == 1 ? " question is" : " questions are") + " used" +
+        (short_last ? ", the last with " + std::to_string(last_lines - 1) + " of its 4 answers" : ""));
+    print_message("Question file %s cannot be read whole: %s\n", where.c_str(), said.c_str());
 }
 
 } // namespace
@@ -118,28 +140,9 @@ void topic_table_c::load_topic(int round, int file)
     buffer[size] = 0;
 
     char *text = buffer.get();
-    // What cannot be read is left out: from the line that holds the first byte no text has (the
-    // rest is not the file's own words, and none of it may be shown), or the unfinished line
-    // of a file cut short (which the reading below leaves out, as it is no line).
-    std::string damage, left_out;
-    int64_t end = (int64_t)size;
-    const non_text_s non_text = find_non_text(text, end);
-    if (non_text.offset >= 0) {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", (unsigned char)text[non_text.offset]);
-        damage = "line " + std::to_string(non_text.line) + " holds byte " + byte + " (at byte " +
-                 std::to_string(non_text.offset) + "), which no text has";
-        left_out = "the file from that line on is left out";
-        end = non_text.line_start;
-        text[end] = 0;
-    } else if (size == 0) {
-        damage = "it is empty";
-    } else if (size < 2 || text[size - 2] != '\r' || text[size - 1] != '\n') {
-        // A last CR without its LF ends the line before the one it would start.
-        const int64_t line = line_count(text, end) - (text[size - 1] == '\r' ? 1 : 0);
-        damage = "it is cut short in line " + std::to_string(line) + ", which does not end with CR LF";
-        left_out = "the unfinished line is left out";
-    }
+    const question_damage_s damage = find_damage(text, (int64_t)size);
+    const int64_t end = damage.end;
+    text[end] = 0;
 
     // Ends the line whose CR is at i; returns where the next line starts.
     auto end_line = [&](int64_t i) {
@@ -166,23 +169,7 @@ void topic_table_c::load_topic(int round, int file)
 
     const int64_t count = ((int64_t)lines.size() + 4) / 5;
     // A last group of fewer than five lines is still a question, its missing answers blank.
-    const int64_t last_lines = (int64_t)lines.size() - (count - 1) * 5;
-    const bool short_last = count > 0 && last_lines < 5;
-    if (!damage.empty() || short_last) {
-        std::string where = vaultfile_where(path, VFILE_READ);
-        if (where.empty())
-            where = vaultfile_quoted_name(path, VFILE_READ);
-        // A damaged file that leaves nothing to ask is refused as a missing one would be.
-        if (!damage.empty() && count == 0)
-            ENGINE_THROW(file_io_exception_c, "Question file " + where + " holds no question: " + damage);
-        std::vector<std::string> parts{damage, left_out};
-        if (short_last)
-            parts.push_back("its last question has " + std::to_string(last_lines) + " of its 5 lines");
-        parts.push_back(std::to_string(count) + (count == 1 ? " question is" : " questions are") + " used" +
-                        (short_last ? ", the last with " + std::to_string(last_lines - 1) + " of its 4 answers" : ""));
-        parts.erase(std::remove(parts.begin(), parts.end(), std::string()), parts.end());
-        print_message("Question file %s cannot be read whole: %s\n", where.c_str(), joined(parts).c_str());
-    }
+    say_damage(path, damage, count, (int64_t)lines.size() - (count - 1) * 5);
 
     std::unique_ptr<question_desc[]> questions(new question_desc[(size_t)count]);
     for (int64_t q = 0; q < count; ++q)

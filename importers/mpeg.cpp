@@ -50,7 +50,7 @@ void mpeg_file_c::start()
             static const unsigned char sequence_start[4] = {0, 0, 1, 0xB3};
             const file_fault_s fault =
                 std::memcmp(m_head, sequence_start, 4) == 0
-                    ? file_cut("it ends before its sequence header is whole")
+                    ? file_cut("it ends before its first picture")
                     : file_of_wrong_kind("an MPEG-1 video", "it does not start with a sequence header (00 00 01 B3)");
             ENGINE_THROW_FILE_FAULT("Unexpected end of MPEG file", file_at(m_where, fault));
         }

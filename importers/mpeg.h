@@ -9,7 +9,7 @@
 // "Could not open MPEG file '<name>'" for an empty file, "Could not initialize MPEG library",
 // "Unexpected end of MPEG file"; the first and last as data_file_exception_c with the file and
 // its fault (basics/file_fault.h): empty, or cut short when the file starts with a sequence
-// header's start code (00 00 01 B3) but ends before the header is whole, else not an MPEG-1
+// header's start code (00 00 01 B3) but ends before its first picture, else not an MPEG-1
 // video. A missing file is the file object's error. A looping video of more than 4 pictures starts again from
 // the file's beginning when the file is used up; otherwise at_end() becomes true and
 // next_frame() delivers nothing more. A stream is complete only with its sequence end code:

@@ -301,7 +301,7 @@ ogg_stream_sound_c::ogg_stream_sound_c(manager_sound_c *manager, ogg_sound_data_
         m_where = data_entity->m_fault.file;
         // The decoder plays what it can of a damaged file: said once.
         if (data_entity->m_fault.cause != file_fault_e::none && manager->first_telling(data_entity->m_fault.file))
-            print_message("Sound '%s' plays only as far as its file goes: %s\n", name.c_str(),
+            print_message("Sound '%s' plays what can be decoded of its file: %s\n", name.c_str(),
                           file_fault_text(data_entity->m_fault).c_str());
 
         vorbis_info *vinfo = ov_info(&m_vf, -1);

@@ -36,8 +36,9 @@ file_fault_s ogg_pages_fault(const uint8_t *bytes, size_t n);
 
 // The compressed file, read once per name: "Empty Ogg file '<file>'" for a file of no bytes
 // (with ": " and the file's fault, basics/file_fault.h, as every failure here). Its pages are
-// looked over once: a file the decoder opens all the same is played as far as it goes, and the
-// first instance logs "Sound '<name>' plays only as far as its file goes: <the fault>" (once
+// looked over once: a file the decoder opens all the same is played as far as it can be decoded
+// (up to where it is cut, past a page that is not whole), and the
+// first instance logs "Sound '<name>' plays what can be decoded of its file: <the fault>" (once
 // for the manager's life, however often the sound is loaded again).
 class ogg_sound_data_c : public sound_data_c
 {
