@@ -54,6 +54,15 @@ protected:
         return out;
     }
     ogg_stream_sound_c *stream(isound_c &h) { return resource<ogg_stream_sound_c>(h); }
+    // Plays a mono sound through to its end: the mix hears `expected` on its left, then silence.
+    void play_mono_to_its_end(isound_c &h, const soundgen::samples &expected)
+    {
+        h.play();
+        const soundgen::samples out = hear((int)expected.size() + 4 * 8192, 3000);
+        for (size_t i = 0; i < expected.size(); i++)
+            ASSERT_EQ(out[2 * i], expected[i]) << "frame " << i;
+        EXPECT_EQ(h.is_playing(), 0);
+    }
 };
 
 // A music-like stereo signal: two tones, neither repeating at the block length.
@@ -207,12 +216,7 @@ TEST_F(ogg_stream, a_damaged_page_is_skipped_and_the_stream_goes_on)
     const soundgen::samples expected = plain_decode(ogg);
     ASSERT_LT(expected.size(), whole);
     put_ogg("sounds/hole", "format = Ogg;", ogg);
-    isound_c &h = load("sounds/hole");
-    h.play();
-    const soundgen::samples out = hear((int)expected.size() + 4 * 8192, 3000);
-    for (size_t i = 0; i < expected.size(); i++)
-        ASSERT_EQ(out[2 * i], expected[i]) << "frame " << i;
-    EXPECT_EQ(h.is_playing(), 0);
+    play_mono_to_its_end(load("sounds/hole"), expected);
 }
 
 // An Ogg file cut in its audio still opens: it plays what it has, as the decoder reads it, and
@@ -228,12 +232,7 @@ TEST_F(ogg_stream, a_cut_stream_plays_what_it_has_and_the_log_says_so_once)
     put_ogg("sounds/cut", "format = Ogg;", ogg);
 
     const std::string mark = log_mark();
-    isound_c &h = load("sounds/cut");
-    h.play();
-    const soundgen::samples out = hear((int)expected.size() + 4 * 8192, 3000);
-    for (size_t i = 0; i < expected.size(); i++)
-        ASSERT_EQ(out[2 * i], expected[i]) << "frame " << i;
-    EXPECT_EQ(h.is_playing(), 0);
+    play_mono_to_its_end(load("sounds/cut"), expected);
     // Everything released, the next load reads the file anew.
     m_handles.clear();
     m_root->collect_dead_children();
