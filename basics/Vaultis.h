@@ -9,3 +9,14 @@
 #pragma once
 
 #include "vaultis/vault_read.h"
+
+#include <string>
+
+namespace VT {
+
+// For messages, where open would find name, without opening it: 1 on disk, with the name as
+// the disk spells it in *file; 2 in a pack, with the entry's own name in *file and the pack's
+// path in *pack; 0 nowhere.
+int where(const char *name, std::string *file, std::string *pack);
+
+} // namespace VT

@@ -17,11 +17,16 @@ constexpr size_t DATA_DIR_MAX = 200;
 
 char g_data_directory[DATA_DIR_MAX + 1] = "data";
 
+std::string joined_name(const char *name, int flags)
+{
+    return (flags & VFILE_AS_IS) ? std::string(name) : std::string(g_data_directory) + "/" + name;
+}
+
 // The full name; one the pack layer would refuse is refused here, saying so, rather than as a
 // file that cannot be opened although it is there.
 std::string full_name(const char *name, int flags)
 {
-    const std::string full = (flags & VFILE_AS_IS) ? std::string(name) : std::string(g_data_directory) + "/" + name;
+    const std::string full = joined_name(name, flags);
     if (full.size() >= VT::NAME_LIMIT)
         ENGINE_THROW(file_io_exception_c, "File name is too long: '" + full + "' has " + std::to_string(full.size()) +
                                               " bytes, at most " + std::to_string(VT::NAME_LIMIT - 1));
@@ -67,7 +72,11 @@ void vaultfile_c::open(const char *name, int flags)
     if (flags & VFILE_READ) {
         m_handle = VT::open(full.c_str());
         if (!m_handle)
-            ENGINE_THROW(file_io_exception_c, "Could not open file '" + full + "'");
+            ENGINE_THROW(file_io_exception_c,
+                         "Could not open file '" + full + "': " +
+                             (vaultfile_where(name ? name : "", flags).empty()
+                                  ? "there is no such file on disk or in a pack"
+                                  : "it is there but could not be opened"));
     } else {
         m_handle = VT::rewrite(full.c_str());
         if (!m_handle)
@@ -111,6 +120,27 @@ void vaultfile_c::close()
 int vaultfile_exists(const char *name, int flags)
 {
     return VT::exist(full_name(name ? name : "", flags).c_str());
+}
+
+std::string vaultfile_where(const char *name, int flags)
+{
+    const std::string full = joined_name(name ? name : "", flags);
+    std::string file, pack;
+    if (full.size() >= VT::NAME_LIMIT)
+        return "";
+    switch (VT::where(full.c_str(), &file, &pack)) {
+    case 1:
+        return "'" + file + "'";
+    case 2:
+        return "'" + file + "' in pack '" + pack + "'";
+    default:
+        return "";
+    }
+}
+
+std::string vaultfile_quoted_name(const char *name, int flags)
+{
+    return "'" + joined_name(name ? name : "", flags) + "'";
 }
 
 void set_data_directory(const char *dir)

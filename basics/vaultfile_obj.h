@@ -4,7 +4,9 @@
 //   - misuse ("File already opened", "Invalid flags") throws exception_c;
 //   - everything that depends on the files ("File name is too long: '<full name>' has <n>
 //     bytes, at most 259", could not open, create, read, seek, close, "File already closed")
-//     throws file_io_exception_c.
+//     throws file_io_exception_c. "Could not open file '<full name>'" goes on with the cause:
+//     ": there is no such file on disk or in a pack", or ": it is there but could not be
+//     opened" (all 64 handles in use, the file held open already, its pack gone or changed).
 // A relative name gets the data directory (at most 200 bytes, "data" at start) and "/" in front
 // unless VFILE_AS_IS is given; the full name must be shorter than the pack layer's
 // VT::NAME_LIMIT (260 bytes), the one limit of a name from here down. Lengths are bytes: a
@@ -12,6 +14,8 @@
 // VFILE_CREATE must be given. A file made with VFILE_CREATE is created empty and can only be
 // closed. The object owns its handle: it cannot be copied, and its destructor closes silently.
 #pragma once
+
+#include <string>
 
 enum
 {
@@ -50,6 +54,12 @@ private:
 
 // 1 when the file (its full name built as open builds it) is on disk or in a pack.
 int vaultfile_exists(const char *name, int flags);
+// For messages: where open finds that file, quoted: "'data/Textures/x.tga'" as the disk spells
+// it, or "'data\textures\x.tga' in pack '/games/data.vfs'" with the entry's own name; "" when
+// it is nowhere (or its name is too long). Nothing is opened.
+std::string vaultfile_where(const char *name, int flags);
+// For messages: the full name open would try, quoted ("'data/x.tga'"), also when too long.
+std::string vaultfile_quoted_name(const char *name, int flags);
 // Takes dir whole as the data directory. One over 200 bytes is refused with
 // file_io_exception_c "Data directory '<dir>' is too long: <n> bytes, at most 200" and the
 // data directory stays as it was: a cut one would be another folder.

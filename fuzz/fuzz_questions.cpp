@@ -1,7 +1,7 @@
 // Question files: the input is one topic file, read as round 1's file. Every question the
 // loader makes has its texts inside the file's copy and its right answer among its placed
 // answers; drawing every question and once more, offering topics and building the menu text
-// of each question must all end.
+// of each question must all end. Nothing the loader makes holds a byte that no cp1251 text has.
 #include "fuzz/fuzz_support.h"
 #include "game/questions.h"
 #include "kernel/exception.h"
@@ -37,13 +37,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (topics.topic_nmb() != 1)
         fault("one file is not one topic", -1);
+    // The reader takes the text up to the line that holds the first byte no cp1251 text has.
+    auto text_byte = [](uint8_t c) { return c >= 32 ? c != 0x7F && c != 0x98 : c == '\t' || c == '\n' || c == '\r'; };
+    size_t end = size, line_start = 0;
+    for (size_t i = 0; i < size && end == size; ++i)
+        if (!text_byte(data[i]))
+            end = line_start;
+        else if (data[i] == '\r')
+            line_start = i + 1 < size && data[i + 1] == '\n' ? i + 2 : i + 1;
     size_t lines = 0;
-    for (size_t i = 0; i < size; ++i)
+    for (size_t i = 0; i < end; ++i)
         lines += data[i] == '\r';
     lines = lines ? lines - 1 : 0;
     const int count = topics.question_count(0);
     if ((size_t)count != (lines + 4) / 5)
         fault("question count is not the lines after the title in fives", count);
+    // Nothing shown holds a byte that no text has.
+    auto text_only = [&](const char *s, int q) {
+        for (; *s; ++s)
+            if (!text_byte((uint8_t)*s))
+                fault("a text holds a byte that no text has", q);
+    };
+    text_only(topics.title(0), -1);
     size_t length = std::strlen(topics.title(0));
     for (int q = 0; q < count; ++q) {
         const question_desc &d = topics.question(0, q);
@@ -52,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (a) {
                 ++placed;
                 length += std::strlen(a);
+                text_only(a, q);
             }
-        if (d.m_question)
+        if (d.m_question) {
             length += std::strlen(d.m_question);
+            text_only(d.m_question, q);
+        }
         if (placed > 0 && (d.m_right_answer < 0 || d.m_right_answer > 3 || !d.m_answers[d.m_right_answer]))
             fault("the right answer is not a placed answer", q);
         if (placed == 0 && d.m_right_answer != -1)

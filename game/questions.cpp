@@ -1,5 +1,6 @@
 #include "game/questions.h"
 
+#include "basics/console_log.h"
 #include "basics/helpers.h"
 #include "basics/vaultfile_obj.h"
 #include "kernel/assert_quoting.h"
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,6 +53,78 @@ void topic_table_c::load_round(int round)
         load_topic(round, k);
 }
 
+namespace {
+
+// Bytes that no cp1251 text holds: control codes other than tab, LF and CR, DEL, and the one
+// code cp1251 leaves unassigned.
+bool is_text_byte(unsigned char c) { return c >= 32 ? c != 0x7F && c != 0x98 : c == '\t' || c == '\n' || c == '\r'; }
+
+// What the reader cannot take of a question file: why (empty when it reads the file whole),
+// what it leaves out for that, and where the text it reads ends.
+struct question_damage_s
+{
+    std::string cause;
+    std::string left_out;
+    int64_t end;
+};
+
+// Lines end at CR (an LF right after it belongs to the end). From the line that holds the first
+// byte no text has, the rest is not the file's own words and none of it may be shown; a file
+// cut short has an unfinished line, which the reader leaves out as it is no line.
+question_damage_s find_damage(const char *text, int64_t size)
+{
+    int64_t line = 1, line_start = 0;
+    for (int64_t i = 0; i < size; ++i) {
+        if (!is_text_byte((unsigned char)text[i])) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", (unsigned char)text[i]);
+            return {"line " + std::to_string(line) + " holds byte " + byte + " (at byte " + std::to_string(i) +
+                        "), which no text has",
+                    "the file from that line on is left out", line_start};
+        }
+        if (text[i] == '\r') {
+            ++line;
+            line_start = i + 1 < size && text[i + 1] == '\n' ? i + 2 : i + 1;
+        }
+    }
+    if (size == 0)
+        return {"it is empty", "", size};
+    if (size >= 2 && text[size - 2] == '\r' && text[size - 1] == '\n')
+        return {"", "", size};
+    // A last CR without its LF ends the line before the one it would start.
+    return {"it is cut short in line " + std::to_string(line - (text[size - 1] == '\r' ? 1 : 0)) +
+                ", which does not end with CR LF",
+            "the unfinished line is left out", size};
+}
+
+// The log's line for a file not read whole; a damaged file with no question left is refused as
+// a missing one would be.
+void say_damage(const char *path, const question_damage_s &damage, int64_t count, int64_t last_lines)
+{
+    const bool short_last = count > 0 && last_lines < 5;
+    if (damage.cause.empty() && !short_last)
+        return;
+    std::string where = vaultfile_where(path, VFILE_READ);
+    if (where.empty())
+        where = vaultfile_quoted_name(path, VFILE_READ);
+    if (!damage.cause.empty() && count == 0)
+        ENGINE_THROW(file_io_exception_c, "Question file " + where + " holds no question: " + damage.cause);
+    std::string said;
+    auto add = [&](const std::string &part) {
+        if (!part.empty())
+            said += (said.empty() ? "" : "; ") + part;
+    };
+    add(damage.cause);
+    add(damage.left_out);
+    if (short_last)
+        add("its last question has " + std::to_string(last_lines) + " of its 5 lines");
+    add(std::to_string(count) + (count == 1 ? " question is" : " questions are") + " used" +
+        (short_last ? ", the last with " + std::to_string(last_lines - 1) + " of its 4 answers" : ""));
+    print_message("Question file %s cannot be read whole: %s\n", where.c_str(), said.c_str());
+}
+
+} // namespace
+
 void topic_table_c::load_topic(int round, int file)
 {
     ENGINE_ASSERT(m_topic_nmb < TOPIC_CAPACITY);
@@ -66,7 +140,10 @@ void topic_table_c::load_topic(int round, int file)
     buffer[size] = 0;
 
     char *text = buffer.get();
-    const int64_t end = (int64_t)size;
+    const question_damage_s damage = find_damage(text, (int64_t)size);
+    const int64_t end = damage.end;
+    text[end] = 0;
+
     // Ends the line whose CR is at i; returns where the next line starts.
     auto end_line = [&](int64_t i) {
         text[i] = 0;
@@ -91,6 +168,9 @@ void topic_table_c::load_topic(int round, int file)
             ++i;
 
     const int64_t count = ((int64_t)lines.size() + 4) / 5;
+    // A last group of fewer than five lines is still a question, its missing answers blank.
+    say_damage(path, damage, count, (int64_t)lines.size() - (count - 1) * 5);
+
     std::unique_ptr<question_desc[]> questions(new question_desc[(size_t)count]);
     for (int64_t q = 0; q < count; ++q)
         questions[q] = question_desc{0, ANSWER_POSITIONS, -1, nullptr, {}};

@@ -9,6 +9,16 @@
 // A line is what ends in CR: text after the last CR belongs to no line, a CR not followed by
 // LF ends a line without eating the next byte, and a file without any CR is all title.
 //
+// A file the reader cannot read whole is said in one line of the console log, "Question file
+// '<where it was found>' cannot be read whole: " and what is wrong, what is left out and how
+// many questions are used. Damaged are: a byte that no cp1251 text has (a control code other
+// than tab, CR and LF, DEL, 0x98), and the file is then read as if it ended before the line that
+// holds it, so that nothing of what follows is ever shown; a file that does not end with CR LF
+// (cut short, or empty), whose unfinished line is no line. A last question of fewer than five
+// lines (cut between lines) is still asked with the answers it has, and said too. A damaged
+// file left with no question at all is refused as a missing one is: file_io_exception_c
+// "Question file '<where>' holds no question: <what is wrong>".
+//
 // Loading places each question's answers at random positions 0..3 (engine_rand, as
 // rand() * 4 / 32768 until a free one comes up), the right one first; its position is kept.
 // Texts point into the topic's own copy of the file, which lives until the topics are freed.
@@ -50,7 +60,8 @@ public:
     static int files_of_round(int round);
 
     // Frees the topics, then loads every file of the round. A missing file throws the file
-    // object's error and leaves the topics loaded before it.
+    // object's error, a damaged one without a question the error above; either leaves the
+    // topics loaded before it.
     void load_round(int round);
     // Loads file `file` (0-based) of the round as the next topic.
     void load_topic(int round, int file);

@@ -1,5 +1,6 @@
 #include "importers/bitmap.h"
 
+#include "basics/file_fault.h"
 #include "basics/vaultfile_obj.h"
 #include "kernel/exception.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include <jpeglib.h>
@@ -24,6 +26,39 @@ uint32_t read_u32(const unsigned char *p)
 }
 
 int32_t read_s32(const unsigned char *p) { return int32_t(read_u32(p)); }
+
+// Gives the importer's reason to a caller who asked for it; false, for the importer to return.
+bool refuse(file_fault_s *why, file_fault_s fault)
+{
+    if (why)
+        *why = std::move(fault);
+    return false;
+}
+
+std::string num(uint64_t n) { return std::to_string(n); }
+
+// "it has 1000 bytes, <what> 262198": the words of every file cut short.
+file_fault_s short_of(uint64_t has, const std::string &what, uint64_t needs)
+{
+    return file_cut("it has " + num(has) + " bytes, " + what + " " + num(needs));
+}
+
+// The whole signature, or as much of it as a file shorter than it holds.
+bool starts_with(const unsigned char *data, size_t n, const char *signature)
+{
+    const size_t len = std::strlen(signature);
+    return std::memcmp(data, signature, n < len ? n : len) == 0;
+}
+
+file_fault_s too_large(uint64_t width, uint64_t height)
+{
+    return file_unusable("it is " + num(width) + " x " + num(height) + " pixels, more than the game takes (at most " +
+                         num(BITMAP_MAX_SIDE) + " on a side)");
+}
+
+const char bmp_kind[] = "a 24-bit uncompressed BMP image";
+const char tga_kind[] = "an uncompressed 24- or 32-bit TGA image";
+const char jpg_kind[] = "a colour JPEG image the game reads";
 
 } // namespace
 
@@ -104,8 +139,9 @@ bool bitmap_c::create(int width, int height, int alpha, int as_dib)
 
 bool bitmap_c::load_or_throw(const char *name)
 {
-    if (!load(name))
-        ENGINE_THROW(exception_c, std::string("Could not load '") + name + "'");
+    file_fault_s fault;
+    if (!load(name, &fault))
+        ENGINE_THROW_FILE_FAULT(std::string("Could not load '") + name + "'", fault);
     return true;
 }
 
@@ -189,52 +225,71 @@ void bitmap_c::copy_rect(const bitmap_c &src, int dst_x, int dst_y, int src_x, i
         std::memcpy(row(int(dy + i)) + dx * 3, src.row(int(sy + i)) + sx * 3, size_t(w) * 3);
 }
 
-bool bitmap_c::import_bmp(const unsigned char *data, size_t n)
+bool bitmap_c::import_bmp(const unsigned char *data, size_t n, file_fault_s *why)
 {
     reset();
-    if (!data || n < 54)
-        return false;
-    if (read_u16(data) != 0x4D42 || read_u32(data + 2) != n)
-        return false;
-    if (read_u32(data + 14) != 40 || read_u16(data + 28) != 24 || read_u16(data + 26) != 1 ||
-        read_u32(data + 30) != 0)
-        return false;
+    if (!data || n == 0)
+        return refuse(why, short_of(0, "a BMP header", 54));
+    if (!starts_with(data, n, "BM"))
+        return refuse(why, file_of_wrong_kind("a BMP image", "it does not start with \"BM\""));
+    if (n < 54)
+        return refuse(why, short_of(n, "a BMP header", 54));
+    const uint32_t said = read_u32(data + 2);
+    if (said > n)
+        return refuse(why, short_of(n, "its header says", said));
+    if (said != n)
+        return refuse(why, file_of_wrong_kind(bmp_kind, "its header says " + num(said) + " bytes, it has " + num(n)));
+    const uint32_t info = read_u32(data + 14), bits = read_u16(data + 28), planes = read_u16(data + 26),
+                   compression = read_u32(data + 30);
+    if (info != 40 || bits != 24 || planes != 1 || compression != 0)
+        return refuse(why, file_of_wrong_kind(bmp_kind, "its info header has " + num(info) + " bytes, " + num(bits) +
+                                                            " bits per pixel, " + num(planes) + " planes, compression " +
+                                                            num(compression) + " (40, 24, 1 and 0 are read)"));
     const int32_t width = read_s32(data + 18);
     const int32_t height = read_s32(data + 22);
     if (width <= 0 || height <= 0)
-        return false;
+        return refuse(why, file_of_wrong_kind(bmp_kind, "it is " + std::to_string(width) + " x " +
+                                                            std::to_string(height) +
+                                                            " pixels (only positive sizes, rows bottom-up)"));
     const uint64_t offset = read_u32(data + 10);
     const uint64_t padded_row = (3 * uint64_t(width) + 3) & ~uint64_t(3);
     if (uint64_t(n) < padded_row * uint64_t(height) + offset)
-        return false;
+        return refuse(why, short_of(n, "its " + num(width) + " x " + num(height) + " pixels need",
+                                    padded_row * uint64_t(height) + offset));
     if (!create(width, height, 0, 0))
-        return false;
+        return refuse(why, too_large(width, height));
     for (int i = 0; i < height; ++i)
         std::memcpy(m_pixels + size_t(i) * size_t(m_stride), data + offset + padded_row * uint64_t(i),
                     size_t(m_stride));
     return true;
 }
 
-bool bitmap_c::import_tga(const unsigned char *data, size_t n)
+bool bitmap_c::import_tga(const unsigned char *data, size_t n, file_fault_s *why)
 {
     reset();
+    // A TGA file has no signature: its header's fields tell whether it is one the game reads.
     if (!data || n < 18)
-        return false;
+        return refuse(why, short_of(data ? n : 0, "a TGA header", 18));
     if (data[1] != 0 || data[2] != 2)
-        return false;
+        return refuse(why, file_of_wrong_kind(tga_kind, "its colour map type is " + num(data[1]) +
+                                                            " and its image type " + num(data[2]) + " (0 and 2 are read)"));
     if (read_u16(data + 3) != 0 || read_u16(data + 5) != 0 || data[7] != 0)
-        return false;
+        return refuse(why, file_of_wrong_kind(tga_kind, "its colour map specification is not all zero"));
     const int depth = data[16];
     const int descriptor = data[17];
     if (!((depth == 24 && descriptor == 0) || (depth == 32 && descriptor == 8)))
-        return false;
+        return refuse(why, file_of_wrong_kind(tga_kind, "it has " + num(depth) + " bits per pixel with descriptor " +
+                                                            num(descriptor) + " (24 with 0 or 32 with 8 are read)"));
     const uint32_t width = read_u16(data + 12);
     const uint32_t height = read_u16(data + 14);
     const uint64_t id_length = data[0];
-    if (uint64_t(n) < uint64_t(width) * height * uint64_t(depth) / 8 + id_length + 18)
-        return false;
+    const uint64_t needs = uint64_t(width) * height * uint64_t(depth) / 8 + id_length + 18;
+    if (uint64_t(n) < needs)
+        return refuse(why, short_of(n, "its " + num(width) + " x " + num(height) + " pixels need", needs));
+    if (width == 0 || height == 0)
+        return refuse(why, file_of_wrong_kind(tga_kind, "it is " + num(width) + " x " + num(height) + " pixels"));
     if (!create(int(width), int(height), depth == 32, 0))
-        return false;
+        return refuse(why, too_large(width, height));
     std::memcpy(m_pixels, data + 18 + id_length, size());
     return true;
 }
@@ -249,6 +304,7 @@ struct jpeg_error_jump {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     void (*standard_emit)(j_common_ptr, int);
+    char message[JMSG_LENGTH_MAX]; // libjpeg's words for the error that ended decoding
 };
 
 struct jpeg_block_source {
@@ -260,7 +316,18 @@ struct jpeg_block_source {
 
 void jpeg_error_exit_jump(j_common_ptr cinfo)
 {
-    std::longjmp(reinterpret_cast<jpeg_error_jump *>(cinfo->err)->jump, 1);
+    auto *err = reinterpret_cast<jpeg_error_jump *>(cinfo->err);
+    err->pub.format_message(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Why libjpeg gave up: running out of bytes, or reaching a marker before the picture was
+// whole, is a file cut short; anything else it refuses is not a JPEG the game reads.
+file_fault_s jpeg_failure(const jpeg_error_jump &err)
+{
+    if (err.pub.msg_code == JERR_INPUT_EOF || err.pub.msg_code == JWRN_HIT_MARKER)
+        return file_cut("it ends before its picture does (" + std::string(err.message) + ")");
+    return file_of_wrong_kind(jpg_kind, err.message);
 }
 
 // Entropy-coded data that ends at a marker before the picture does is only a warning to
@@ -303,8 +370,8 @@ void jpeg_source_skip(j_decompress_ptr cinfo, long count)
 void jpeg_source_term(j_decompress_ptr) {}
 
 // Kept apart from import_jpg so that no object with a destructor lives between setjmp and a
-// long jump back to it.
-bool decode_jpeg(bitmap_c &image, const unsigned char *data, size_t n)
+// long jump back to it (the reasons are made only on the way out, after the last jump).
+bool decode_jpeg(bitmap_c &image, const unsigned char *data, size_t n, file_fault_s *why)
 {
     jpeg_decompress_struct cinfo;
     jpeg_error_jump err;
@@ -314,10 +381,11 @@ bool decode_jpeg(bitmap_c &image, const unsigned char *data, size_t n)
     err.pub.error_exit = jpeg_error_exit_jump;
     err.standard_emit = err.pub.emit_message;
     err.pub.emit_message = jpeg_emit_message_refusing_early_end;
+    err.message[0] = 0;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         image.reset();
-        return false;
+        return refuse(why, jpeg_failure(err));
     }
     jpeg_create_decompress(&cinfo);
 
@@ -347,9 +415,21 @@ bool decode_jpeg(bitmap_c &image, const unsigned char *data, size_t n)
                    image.create(int(cinfo.image_width), int(cinfo.image_height), 0, 0);
     }
     if (!accepted) {
+        const bool arithmetic = cinfo.arith_code, grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+        const uint64_t width = cinfo.image_width, height = cinfo.image_height;
+        const int components = cinfo.output_components;
         jpeg_destroy_decompress(&cinfo);
         image.reset();
-        return false;
+        if (arithmetic)
+            return refuse(why, file_of_wrong_kind(jpg_kind, "it is arithmetic-coded (baseline and progressive are read)"));
+        if (width > uint64_t(BITMAP_MAX_SIDE) || height > uint64_t(BITMAP_MAX_SIDE))
+            return refuse(why, too_large(width, height));
+        if (grey)
+            return refuse(why, file_of_wrong_kind(jpg_kind, "it is greyscale"));
+        if (row_length != 3 * width)
+            return refuse(why, file_of_wrong_kind(jpg_kind, "its pixels have " + num(components) +
+                                                                " colour components (3 are read)"));
+        return refuse(why, too_large(width, height));
     }
     JSAMPARRAY buffer =
         (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, JDIMENSION(row_length), 1);
@@ -367,12 +447,14 @@ bool decode_jpeg(bitmap_c &image, const unsigned char *data, size_t n)
 
 } // namespace
 
-bool bitmap_c::import_jpg(const unsigned char *data, size_t n)
+bool bitmap_c::import_jpg(const unsigned char *data, size_t n, file_fault_s *why)
 {
     reset();
     if (!data || n == 0)
-        return false;
-    return decode_jpeg(*this, data, n);
+        return refuse(why, file_cut("it has no bytes"));
+    if (!starts_with(data, n, "\xFF\xD8"))
+        return refuse(why, file_of_wrong_kind("a JPEG image", "it does not start with the JPEG marker FF D8"));
+    return decode_jpeg(*this, data, n, why);
 }
 
 // Reading files. Names are relative to the data directory; bitmaps keep no name in the file
@@ -381,6 +463,11 @@ namespace {
 
 constexpr int bitmap_open_flags = VFILE_READ | VFILE_NO_NAME;
 constexpr size_t name_buffer_size = 512;
+
+file_fault_s too_long(const char *name)
+{
+    return file_at(vaultfile_quoted_name(name, bitmap_open_flags), file_unusable("its name is too long for a file"));
+}
 
 bool equal_no_case(const char *a, const char *b)
 {
@@ -392,58 +479,81 @@ bool equal_no_case(const char *a, const char *b)
 
 } // namespace
 
-bool bitmap_c::import_file(const char *name, bool (bitmap_c::*importer)(const unsigned char *, size_t))
+bool bitmap_c::import_file(const char *name, importer_t importer, file_fault_s *why)
 {
     reset();
     unsigned char *block = nullptr;
+    file_fault_s fault;
+    std::string where;
+    bool ok = false;
     try {
         vaultfile_c file(name, bitmap_open_flags);
+        where = vaultfile_where(name, bitmap_open_flags);
         const unsigned long n = file.size();
-        if (n > (unsigned long)INT_MAX)
-            return false;
-        block = static_cast<unsigned char *>(std::malloc(n ? n : 1));
-        if (!block)
-            return false;
-        file.read(block, int(n));
-        file.close();
-        const bool ok = (this->*importer)(block, n);
-        std::free(block);
-        return ok;
+        if (n == 0)
+            fault = file_empty();
+        else if (n > (unsigned long)INT_MAX)
+            fault = file_unusable("it has " + num(n) + " bytes, more than an image may have");
+        else if ((block = static_cast<unsigned char *>(std::malloc(n))) == nullptr)
+            fault = file_unusable("no memory for its " + num(n) + " bytes");
+        else {
+            file.read(block, int(n));
+            file.close();
+            ok = (this->*importer)(block, n, &fault);
+        }
     } catch (const file_io_exception_c &) {
-        std::free(block);
-        reset();
-        return false;
+        // Not opened, or opened and then not read whole.
+        fault = file_not_opened(name, bitmap_open_flags);
+        if (!where.empty())
+            fault.cause = file_fault_e::unreadable;
     }
+    std::free(block);
+    if (ok)
+        fault = file_fault_s();
+    else
+        reset();
+    if (fault.cause != file_fault_e::missing)
+        fault.file = where.empty() ? vaultfile_quoted_name(name, bitmap_open_flags) : where;
+    if (why)
+        *why = std::move(fault);
+    return ok;
 }
 
-bool bitmap_c::load(const char *name)
+bool bitmap_c::load(const char *name, file_fault_s *why)
 {
     static const struct {
         const char *extension;
-        bool (bitmap_c::*importer)(const unsigned char *, size_t);
+        importer_t importer;
     } kinds[] = {{"bmp", &bitmap_c::import_bmp}, {"tga", &bitmap_c::import_tga}, {"jpg", &bitmap_c::import_jpg}};
 
     const char *extension = file_extension(name);
     if (*extension == 0) {
         char full[name_buffer_size];
+        file_fault_s missing;
+        missing.cause = file_fault_e::missing;
         for (const auto &kind : kinds) {
             // A name too long for the buffer can name no file.
-            if (std::snprintf(full, sizeof full, "%s.%s", name, kind.extension) >= int(sizeof full))
-                return false;
+            if (std::snprintf(full, sizeof full, "%s.%s", name, kind.extension) >= int(sizeof full)) {
+                reset();
+                return refuse(why, too_long(name));
+            }
+            missing.tried.push_back(vaultfile_quoted_name(full, bitmap_open_flags));
             try {
                 if (!vaultfile_exists(full, 0))
                     continue;
             } catch (const file_io_exception_c &) {
-                return false;
+                reset();
+                return refuse(why, too_long(name));
             }
-            return import_file(full, kind.importer);
+            return import_file(full, kind.importer, why);
         }
         reset();
-        return false;
+        return refuse(why, missing);
     }
     for (const auto &kind : kinds)
         if (equal_no_case(extension, kind.extension))
-            return import_file(name, kind.importer);
+            return import_file(name, kind.importer, why);
     reset();
-    return false;
+    return refuse(why, file_at(vaultfile_quoted_name(name, bitmap_open_flags),
+                               file_of_wrong_kind("an image the game reads", "only names ending in .bmp, .tga or .jpg are")));
 }

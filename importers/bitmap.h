@@ -9,6 +9,12 @@
 // exists. Files are read whole through vaultfile_c (data directory in front). Importers and
 // `create` report failure by returning false and leave the image invalid; they never throw.
 // The import_* functions decode a file already in memory and are what `load` runs.
+// Given a file_fault_s (basics/file_fault.h), `load` says which file it read, where it was
+// found, and on failure why: no file of the names tried, an empty or unreadable file, a file cut
+// short (it has fewer bytes than its header says its pixels need), or one not of the kind
+// (no "BM" or JPEG start, a TGA that is not uncompressed true colour, an unread format); the
+// importers give the cause alone. `load_or_throw` and the name constructor throw
+// data_file_exception_c "Could not load '<name>': <the fault's text>".
 //
 // Sizes are checked before anything is allocated: widths and heights must be positive and at
 // most BITMAP_MAX_SIDE (no texture is larger; a tiny file must not claim gigabytes), and an
@@ -21,6 +27,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+struct file_fault_s;
 
 constexpr int BITMAP_MAX_SIDE = 16384;
 
@@ -39,12 +47,12 @@ public:
     void reset();
     bool create(int width, int height, int alpha, int as_dib);
 
-    bool load(const char *name);
+    bool load(const char *name, file_fault_s *why = nullptr);
     bool load_or_throw(const char *name);
 
-    bool import_bmp(const unsigned char *data, size_t n);
-    bool import_tga(const unsigned char *data, size_t n);
-    bool import_jpg(const unsigned char *data, size_t n);
+    bool import_bmp(const unsigned char *data, size_t n, file_fault_s *why = nullptr);
+    bool import_tga(const unsigned char *data, size_t n, file_fault_s *why = nullptr);
+    bool import_jpg(const unsigned char *data, size_t n, file_fault_s *why = nullptr);
 
     void set_pixel(int x, int y, uint32_t colour);
     void set_alpha(int x, int y, int a);
@@ -65,7 +73,8 @@ public:
     unsigned char *row(int y) const;
 
 private:
-    bool import_file(const char *name, bool (bitmap_c::*importer)(const unsigned char *, size_t));
+    using importer_t = bool (bitmap_c::*)(const unsigned char *, size_t, file_fault_s *);
+    bool import_file(const char *name, importer_t importer, file_fault_s *why);
     unsigned char *pixel_address(int x, int y) const;
 
     int m_valid;

@@ -1,10 +1,12 @@
 #include "importers/mpeg.h"
 
+#include "basics/file_fault.h"
 #include "kernel/exception.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -22,10 +24,15 @@ mpeg_file_c::mpeg_file_c(const char *name, bool rgb32, bool loop)
     : m_read_buffer(new unsigned char[MPEG_READ_BLOCK]), m_rgb32(rgb32), m_loop(loop)
 {
     m_file.open(name, mpeg_open_flags);
+    m_where = vaultfile_where(name, mpeg_open_flags);
     const unsigned long size = m_file.size();
     // Positions are ints; a file beyond their range is refused like an empty one.
-    if (size == 0 || size > (unsigned long)INT_MAX)
-        ENGINE_THROW(exception_c, std::string("Could not open MPEG file '") + name + "'");
+    if (size == 0 || size > (unsigned long)INT_MAX) {
+        file_fault_s fault = file_unusable("it has " + std::to_string(size) + " bytes, more than a video may have");
+        if (size == 0)
+            fault = file_empty();
+        ENGINE_THROW_FILE_FAULT(std::string("Could not open MPEG file '") + name + "'", file_at(m_where, fault));
+    }
     m_file_size = int(size);
     start();
 }
@@ -39,8 +46,14 @@ void mpeg_file_c::start()
         ENGINE_THROW(exception_c, "Could not initialize MPEG library");
     while (!m_got_sequence) {
         next_frame();
-        if (m_at_end)
-            ENGINE_THROW(exception_c, "Unexpected end of MPEG file");
+        if (m_at_end) {
+            static const unsigned char sequence_start[4] = {0, 0, 1, 0xB3};
+            const file_fault_s fault =
+                std::memcmp(m_head, sequence_start, 4) == 0
+                    ? file_cut("it ends before its first picture")
+                    : file_of_wrong_kind("an MPEG-1 video", "it does not start with a sequence header (00 00 01 B3)");
+            ENGINE_THROW_FILE_FAULT("Unexpected end of MPEG file", file_at(m_where, fault));
+        }
     }
 }
 
@@ -76,6 +89,8 @@ void mpeg_file_c::next_frame()
             return;
         }
         m_file.read(m_read_buffer.get(), n);
+        if (m_position == 0)
+            std::memcpy(m_head, m_read_buffer.get(), size_t(std::min(n, 4)));
         m_position += n;
         mpeg2_buffer(m_decoder.get(), m_read_buffer.get(), m_read_buffer.get() + n);
         m_needs_data = false;

@@ -7,7 +7,10 @@
 // D3DFMT_X8R8G8B8, which the video textures use).
 // Construction decodes up to the sequence header and throws exception_c when it cannot:
 // "Could not open MPEG file '<name>'" for an empty file, "Could not initialize MPEG library",
-// "Unexpected end of MPEG file". A looping video of more than 4 pictures starts again from
+// "Unexpected end of MPEG file"; the first and last as data_file_exception_c with the file and
+// its fault (basics/file_fault.h): empty, or cut short when the file starts with a sequence
+// header's start code (00 00 01 B3) but ends before its first picture, else not an MPEG-1
+// video. A missing file is the file object's error. A looping video of more than 4 pictures starts again from
 // the file's beginning when the file is used up; otherwise at_end() becomes true and
 // next_frame() delivers nothing more. A stream is complete only with its sequence end code:
 // libmpeg2 hands out the last picture when it sees that code.
@@ -16,6 +19,7 @@
 #include "basics/vaultfile_obj.h"
 
 #include <memory>
+#include <string>
 
 struct mpeg2dec_s;
 
@@ -66,6 +70,8 @@ private:
     int m_height = 0;
     float m_frames_per_second = 0.0f;
     bool m_loop;
+    std::string m_where;          // where the file was found, for messages
+    unsigned char m_head[4] = {}; // the file's first bytes, to tell a cut video from another file
     // Since the last start: pictures libmpeg2 began to decode, and pictures handed out.
     int m_pictures_decoded = 0;
     int m_pictures_shown = 0;

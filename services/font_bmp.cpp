@@ -1,16 +1,23 @@
 #include "services/font_bmp.h"
 
+#include "basics/file_fault.h"
+
+#include <string>
 #include <utility>
 
 namespace {
 constexpr int max_glyphs = 256;
 }
 
-font_bmp_c::font_bmp_c(const char *name)
+font_bmp_c::font_bmp_c(const char *name, file_fault_s *why)
 {
     bitmap_c image;
-    if (image.load(name))
-        cut(std::move(image));
+    file_fault_s fault;
+    std::string strip_fault;
+    if (image.load(name, &fault) && !cut(std::move(image), &strip_fault))
+        fault = file_at(fault.file, file_unusable("it is no font strip: " + strip_fault));
+    if (why)
+        *why = std::move(fault);
 }
 
 void font_bmp_c::clear()
@@ -33,19 +40,22 @@ bool font_bmp_c::separator(int column, uint32_t key) const
     return true;
 }
 
-bool font_bmp_c::cut(bitmap_c &&image)
+bool font_bmp_c::cut(bitmap_c &&image, std::string *why)
 {
     clear();
     m_image = std::move(image);
-    if (!m_image.valid() || m_image.width() < 2 || m_image.height() < 2) {
+    auto refuse = [&](const std::string &reason) {
         clear();
+        if (why)
+            *why = reason;
         return false;
-    }
+    };
+    if (!m_image.valid() || m_image.width() < 2 || m_image.height() < 2)
+        return refuse("it is " + std::to_string(m_image.width()) + " x " + std::to_string(m_image.height()) +
+                      " pixels, less than 2 x 2");
     const uint32_t key = m_image.get_pixel(0, 0);
-    if (!separator(0, key)) {
-        clear();
-        return false;
-    }
+    if (!separator(0, key))
+        return refuse("its first column is not all of the top-left pixel's colour");
     const int width = m_image.width();
     int c = 0;
     long long total = 0;
@@ -54,10 +64,10 @@ bool font_bmp_c::cut(bitmap_c &&image)
         while (!separator(end, key))
             ++end;
         const int run = end - (c + 1);
-        if (run < 1 || int(m_starts.size()) == max_glyphs) {
-            clear();
-            return false;
-        }
+        if (run < 1)
+            return refuse("column " + std::to_string(c) + " separates no glyph from the one before");
+        if (int(m_starts.size()) == max_glyphs)
+            return refuse("it has more than " + std::to_string(max_glyphs) + " glyphs");
         m_starts.push_back(c + 1);
         m_widths.push_back(run);
         total += run;

@@ -4,22 +4,28 @@
 // and column 0 must be one. Each glyph is the run of columns between two separators; the last
 // runs to the right edge, so a strip whose last column is a separator is refused, as are two
 // separators side by side and strips with more than 256 glyphs. Character code c (an unsigned
-// byte) is glyph c - 32. A failed load leaves the strip invalid with no glyphs.
+// byte) is glyph c - 32. A failed load leaves the strip invalid with no glyphs; asked, it says
+// why: the image's fault (importers/bitmap.h), or the strip's ("cannot be used: it is no font
+// strip: ...") with the file it was read from.
 #pragma once
 
 #include "importers/bitmap.h"
 
+#include <string>
 #include <vector>
+
+struct file_fault_s;
 
 class font_bmp_c
 {
 public:
     font_bmp_c() = default;
     // Loads the image by name (any format bitmap_c::load takes) and cuts it.
-    explicit font_bmp_c(const char *name);
+    explicit font_bmp_c(const char *name, file_fault_s *why = nullptr);
 
-    // Takes the image over and cuts it; false (and an invalid strip) when it is no font strip.
-    bool cut(bitmap_c &&image);
+    // Takes the image over and cuts it; false (and an invalid strip, with the reason in why)
+    // when it is no font strip.
+    bool cut(bitmap_c &&image, std::string *why = nullptr);
 
     bool valid() const { return m_valid; }
     int char_num() const { return m_char_num; }

@@ -1,5 +1,6 @@
 #include "services/manager_font.h"
 
+#include "basics/file_fault.h"
 #include "importers/bitmap.h"
 #include "kernel/exception.h"
 #include "services/font_bmp.h"
@@ -129,9 +130,10 @@ font_resource_c::font_resource_c(manager_font_c *manager, font_data_c *data)
       m_d3d(get_d3d_service(manager))
 {
     const std::string name = data->name();
-    font_bmp_c strip(("fonts/" + name + ".bmp").c_str());
+    file_fault_s fault;
+    font_bmp_c strip(("fonts/" + name + ".bmp").c_str(), &fault);
     if (!strip.valid())
-        ENGINE_THROW(exception_c, "Error loading bitmap font '" + name + "'");
+        ENGINE_THROW_FILE_FAULT("Error loading bitmap font '" + name + "'", fault);
     // Codes 32..255: a strip with more glyphs than that has nothing to give the rest to.
     const int n = std::min(strip.char_num(), 224), h = strip.height();
     std::vector<int> glyph_widths;

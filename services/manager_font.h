@@ -3,7 +3,9 @@
 // A font name stands for the strip "fonts/<name>.bmp" (services/font_bmp.h). Its glyphs are
 // packed in rows, one pixel apart, into one square texture whose side is the smallest power of
 // two that holds them all (2048 at most: "Error while creating font resource from'<name>'"
-// beyond; an unreadable strip is "Error loading bitmap font '<name>'"). The texture is white
+// beyond; an unreadable strip is "Error loading bitmap font '<name>'" followed by ": " and
+// what is wrong with which file, basics/file_fault.h: missing, cut short, not a BMP image the
+// game reads, no font strip). The texture is white
 // with the strip's grey as alpha, so the vertex colour tints the text. Every user of a name
 // shares one font_resource_c; the load parameter is ignored.
 //

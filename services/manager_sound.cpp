@@ -1,5 +1,6 @@
 #include "services/manager_sound.h"
 
+#include "basics/file_fault.h"
 #include "basics/vec3.h"
 #include "kernel/exception.h"
 #include "services/sound_stream.h"
@@ -53,8 +54,9 @@ pcm_sound_data_c::pcm_sound_data_c(manager_sound_c *manager, const char *name, c
 {
     ENGINE_ASSERT(descr.flags & SOUND_FILE_PCM);
     const std::string file = std::string(name) + ".wav";
-    if (!m_wave.load(file.c_str()))
-        ENGINE_THROW(exception_c, "Could not load WAVE file '" + file + "'");
+    file_fault_s fault;
+    if (!m_wave.load(file.c_str(), &fault))
+        ENGINE_THROW_FILE_FAULT("Could not load WAVE file '" + file + "'", fault);
 }
 
 void pcm_sound_data_c::on_shutdown()

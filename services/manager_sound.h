@@ -17,12 +17,19 @@
 // with the current volumes. Return codes of the buffer calls that drive a sound are not checked.
 // Operations on an instance without a buffer fail the assertions "m_pBuffer", "m_initialized"
 // and "m_p3DBuffer".
+// A sample file that cannot be read fails the load with the loader's message, ": " and where the
+// file is and what is wrong with it (basics/file_fault.h): "Could not load WAVE file
+// '<name>.wav': 'data/<name>.wav' is cut short: ..."; a missing one with the file object's
+// "Could not open file '<path>': there is no such file on disk or in a pack".
 #pragma once
 
 #include "platform/dsound/dsound.h"
 #include "services/manager_basic.h"
 #include "services/manager_sound_files.h"
 #include "importers/waves_pcm.h"
+
+#include <set>
+#include <string>
 
 struct vec3;
 class dsound_service_c;
@@ -37,6 +44,13 @@ public:
 
     float sound_volume;
     float music_volume;
+
+    // True the first time a damaged file (by where it is) is told of, false after: a sound
+    // loaded again and again is logged once.
+    bool first_telling(const std::string &file) { return m_told.insert(file).second; }
+
+private:
+    std::set<std::string> m_told;
 };
 
 // The sound manager of the tree, asked by for_who: assertions "m_root", the send not answered,

@@ -1,5 +1,7 @@
 #include "services/manager_texture.h"
 
+#include "basics/file_fault.h"
+#include "basics/vaultfile_obj.h"
 #include "importers/bitmap.h"
 #include "kernel/exception.h"
 #include "services/manager_texture_files.h"
@@ -120,21 +122,67 @@ int manager_texture_c::handle_message(const msg_c *message, abstract_c *sender)
     return 0;
 }
 
+namespace {
+
+// What the lookup found on its way, for its one message: the fault of the first file that is
+// there (the file that would have been the texture), else every name tried.
+struct texture_search_s
+{
+    file_fault_s first;
+    std::vector<std::string> tried;
+
+    // An attempt at the file `file` failed with e, which does not say what of the file.
+    void failed(const exception_c &e, const std::string &file)
+    {
+        const std::string where = vaultfile_where(file.c_str(), VFILE_READ);
+        failed(where.empty() ? file_not_opened(file.c_str(), VFILE_READ) : file_at(where, file_unusable(e.get_message())));
+    }
+    void failed(const file_fault_s &fault)
+    {
+        if (fault.cause == file_fault_e::missing)
+            tried.insert(tried.end(), fault.tried.begin(), fault.tried.end());
+        else if (first.cause == file_fault_e::none)
+            first = fault;
+    }
+
+    file_fault_s fault() const
+    {
+        if (first.cause != file_fault_e::none)
+            return first;
+        file_fault_s missing;
+        missing.cause = file_fault_e::missing;
+        missing.tried = tried;
+        return missing;
+    }
+};
+
+} // namespace
+
 data_entity_c *manager_texture_c::create_data(const char *name, int prm)
 {
+    texture_search_s search;
     try {
         return new bitmap_texture_data_c(this, name, prm);
-    } catch (const exception_c &) {
+    } catch (const data_file_exception_c &e) {
+        search.failed(e.fault());
+    } catch (const exception_c &e) {
+        search.failed(e, name);
     }
     try {
         return new dds_texture_data_c(this, name);
-    } catch (const exception_c &) {
+    } catch (const data_file_exception_c &e) {
+        search.failed(e.fault());
+    } catch (const exception_c &e) {
+        search.failed(e, std::string(name) + ".dds");
     }
     try {
         return new mpeg_texture_data_c(this, name);
-    } catch (const exception_c &) {
+    } catch (const data_file_exception_c &e) {
+        search.failed(e.fault());
+    } catch (const exception_c &e) {
+        search.failed(e, std::string(name) + ".m1v");
     }
-    ENGINE_THROW(exception_c, std::string("Texture '") + name + "' not found");
+    ENGINE_THROW_FILE_FAULT(std::string("Texture '") + name + "' not found", search.fault());
 }
 
 manager_texture_c *get_texture_mgr(abstract_c *for_who)

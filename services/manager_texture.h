@@ -3,8 +3,11 @@
 //
 // A name is looked up as an image that bitmap_c reads (".bmp", ".tga", ".jpg"), then as
 // "<name>.dds", then as "<name>.m1v" (services/manager_texture_files.h); the first that can be
-// built wins and every failure on the way is dropped, so anything that cannot be built is
-// "Texture '<name>' not found". One texture_resource_c per name is shared by all users. The
+// built wins, so anything that cannot be built is "Texture '<name>' not found", followed by ": "
+// and what is wrong (basics/file_fault.h, a data_file_exception_c): the fault of the first of
+// those files that is there (the one that would have been the texture: cut short, not of its
+// kind, unusable), else "there is no file" with every name tried. One texture_resource_c per
+// name is shared by all users. The
 // load parameter is the most mip levels an image texture gets (0 or less: the whole chain),
 // used when its data entry is made.
 //

@@ -1,5 +1,6 @@
 #include "services/manager_texture_files.h"
 
+#include "basics/file_fault.h"
 #include "basics/helpers.h"
 #include "basics/vaultfile_obj.h"
 #include "importers/bitmap.h"
@@ -37,8 +38,23 @@ void texture_data_c::on_shutdown()
 bitmap_texture_data_c::bitmap_texture_data_c(manager_texture_c *manager, const char *name, int prm)
     : texture_data_c(manager, "bitmap_texture_tpl", name)
 {
-    bitmap_c image(name);
-    m_info = bitmap_to_texture(m_d3d, image, prm);
+    const std::string failed = std::string("Could not load '") + name + "'";
+    file_fault_s fault;
+    bitmap_c image;
+    if (!image.load(name, &fault))
+        ENGINE_THROW_FILE_FAULT(failed, fault);
+    // The image was read; what it cannot become is still said of its file.
+    const int w = image.width(), h = image.height();
+    if (bitmap_mip_levels(w, h) == 0 || w > 2048 || h > 2048)
+        ENGINE_THROW_FILE_FAULT(failed, file_at(fault.file, file_unusable("it is " + std::to_string(w) + " x " +
+                                                                           std::to_string(h) +
+                                                                           " pixels, and a texture's sides are "
+                                                                           "powers of two up to 2048")));
+    try {
+        m_info = bitmap_to_texture(m_d3d, image, prm);
+    } catch (const exception_c &e) {
+        ENGINE_THROW_FILE_FAULT(failed, file_at(fault.file, file_unusable(e.get_message())));
+    }
 }
 
 resource_entity_c *bitmap_texture_data_c::create_resource(int)
@@ -62,25 +78,37 @@ dds_texture_data_c::dds_texture_data_c(manager_texture_c *manager, const char *n
     : texture_data_c(manager, "dds_texture_tpl", name)
 {
     const std::string file = std::string(name) + ".dds";
+    const std::string failed = "Could not load DDS texture '" + file + "'";
     std::vector<unsigned char> bytes;
+    std::string where;
     {
         vaultfile_c f(file.c_str(), VFILE_READ);
+        where = vaultfile_where(file.c_str(), VFILE_READ);
         const unsigned long long size = f.size();
         if (size == 0)
-            ENGINE_THROW(exception_c, "Empty DDS file '" + file + "'");
+            ENGINE_THROW_FILE_FAULT("Empty DDS file '" + file + "'", file_at(where, file_empty()));
         if (size > (unsigned long long)INT_MAX)
-            ENGINE_THROW(exception_c, "Could not load DDS texture '" + file + "'");
+            ENGINE_THROW_FILE_FAULT(failed, file_at(where, file_unusable("it has " + std::to_string(size) +
+                                                                         " bytes, more than a texture may have")));
         bytes.resize((size_t)size);
         f.read(bytes.data(), (int)size);
     }
     D3DXIMAGE_INFO image{};
     IDirect3DTexture8 *texture = nullptr;
-    if (!m_d3d->initialized() ||
-        FAILED(D3DXCreateTextureFromFileInMemoryEx(m_d3d->device(), bytes.data(), (UINT)bytes.size(), D3DX_DEFAULT,
-                                                   D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                   D3DX_FILTER_POINT, D3DX_FILTER_BOX, 0, &image, nullptr,
-                                                   &texture)))
-        ENGINE_THROW(exception_c, "Could not load DDS texture '" + file + "'");
+    std::string reason;
+    bool cut = false;
+    const HRESULT made =
+        m_d3d->initialized()
+            ? D3DXCreateTextureFromFileInMemoryEx(m_d3d->device(), bytes.data(), (UINT)bytes.size(), D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                  D3DX_FILTER_POINT, D3DX_FILTER_BOX, 0, &image, nullptr, &texture,
+                                                  &reason, &cut)
+            : D3DERR_INVALIDCALL;
+    if (FAILED(made))
+        ENGINE_THROW_FILE_FAULT(failed, file_at(where, made != D3DXERR_INVALIDDATA
+                                                           ? file_unusable("the device could not make a texture of it")
+                                                       : cut ? file_cut(reason)
+                                                             : file_of_wrong_kind("a DDS texture the game reads", reason)));
     m_info.texture = texture;
     m_info.format = image.Format;
     m_info.width = (int)image.Width;

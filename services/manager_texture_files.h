@@ -1,7 +1,13 @@
 // The three kinds of texture data behind a texture name (services/manager_texture.h).
 //
 // texture_data_c holds the device texture of one name (released on shutdown, or when its
-// construction fails). bitmap_texture_data_c reads an image through bitmap_c and converts it
+// construction fails). Every failure that concerns its file is a data_file_exception_c whose
+// message ends in the file's fault (basics/file_fault.h): bitmap_texture_data_c's "Could not
+// load '<name>'" (the image's, or an image whose sides are not powers of two up to 2048),
+// dds_texture_data_c's "Empty DDS file '<name>.dds'" and "Could not load DDS texture
+// '<name>.dds'" (cut short, not a DDS texture the game reads), the video reader's
+// (importers/mpeg.h); a missing file is the file object's error.
+// bitmap_texture_data_c reads an image through bitmap_c and converts it
 // with its mip chain; dds_texture_data_c reads "<name>.dds" (alphablended only for the
 // uncompressed formats with alpha: A8R8G8B8, A1R5G5B5, A4R4G4B4, A8R3G3B2); mpeg_texture_data_c
 // plays "<name>.m1v" into an X8R8G8B8 texture of the video's size, one level. A video needs

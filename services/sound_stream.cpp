@@ -1,6 +1,7 @@
 #include "services/sound_stream.h"
 
 #include "basics/console_log.h"
+#include "basics/file_fault.h"
 #include "basics/vaultfile_obj.h"
 #include "kernel/exception.h"
 #include "services/srvc_dsound.h"
@@ -11,21 +12,62 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+const char ogg_kind[] = "an Ogg Vorbis file";
+
+} // namespace
+
+file_fault_s ogg_pages_fault(const uint8_t *bytes, size_t n)
+{
+    constexpr size_t header = 27; // "OggS", version, type, granule, serial, sequence, CRC, segments
+    auto at = [](size_t pos) { return " at byte " + std::to_string(pos); };
+    if (n == 0 || std::memcmp(bytes, "OggS", n < 4 ? n : 4) != 0)
+        return file_of_wrong_kind(ogg_kind, "it does not start with \"OggS\"");
+    size_t pos = 0;
+    bool ended = false;
+    while (pos < n) {
+        const size_t left = n - pos;
+        if (left >= 4 && std::memcmp(bytes + pos, "OggS", 4) != 0)
+            return file_of_wrong_kind("a whole Ogg Vorbis file", "no Ogg page starts" + at(pos));
+        if (left < header)
+            return file_cut("it has " + std::to_string(n) + " bytes, its page" + at(pos) + " needs a " +
+                            std::to_string(header) + "-byte header");
+        const size_t segments = bytes[pos + 26];
+        size_t page = header + segments;
+        if (left >= page)
+            for (size_t i = 0; i < segments; ++i)
+                page += bytes[pos + header + i];
+        if (left < page)
+            return file_cut("it has " + std::to_string(n) + " bytes, its page" + at(pos) + " needs " +
+                            std::to_string(pos + page));
+        ended = (bytes[pos + 5] & 4) != 0; // the stream's last page
+        pos += page;
+    }
+    if (!ended)
+        return file_cut("it ends after a whole page" + at(pos) + ", but not with the stream's last page");
+    return file_fault_s();
+}
+
 ogg_sound_data_c::ogg_sound_data_c(manager_sound_c *manager, const char *name, const sound_descr &descr)
     : sound_data_c(manager, "Ogg_sound_tpl", name, descr)
 {
     ENGINE_ASSERT(descr.flags & SOUND_FILE_Ogg);
     const std::string file = std::string(name) + ".Ogg";
     vaultfile_c f(file.c_str(), VFILE_READ);
+    m_fault.file = vaultfile_where(file.c_str(), VFILE_READ);
     const unsigned long size = f.size();
     if (size == 0)
-        ENGINE_THROW(exception_c, "Empty Ogg file '" + file + "'");
+        ENGINE_THROW_FILE_FAULT("Empty Ogg file '" + file + "'", file_at(m_fault.file, file_empty()));
     // The decoder's source counts bytes in an int.
     if ((uint64_t)size > (uint64_t)INT_MAX)
-        ENGINE_THROW(exception_c, "Ogg file '" + file + "' is too large");
+        ENGINE_THROW_FILE_FAULT("Ogg file '" + file + "' is too large",
+                                file_at(m_fault.file, file_unusable("it has " + std::to_string(size) +
+                                                                    " bytes, more than a sound may have")));
     m_bytes.resize(size);
     f.read(m_bytes.data(), (int)size);
     f.close();
+    m_fault = file_at(m_fault.file, ogg_pages_fault(m_bytes.data(), m_bytes.size()));
 }
 
 resource_entity_c *ogg_sound_data_c::create_resource(int)
@@ -215,6 +257,30 @@ long ogg_mem_tell(void *source)
     return mem_file->pos;
 }
 
+namespace {
+
+// Why libvorbisfile would not open a file whose pages are whole.
+file_fault_s vorbis_refusal(int error, const std::string &where)
+{
+    std::string why;
+    switch (error) {
+    case OV_ENOTVORBIS:
+        why = "its stream holds no Vorbis sound";
+        break;
+    case OV_EBADHEADER:
+        why = "its Vorbis headers are damaged";
+        break;
+    case OV_EVERSION:
+        why = "its Vorbis version is not one the game reads";
+        break;
+    default:
+        why = "libvorbisfile refused it (error " + std::to_string(error) + ")";
+    }
+    return file_at(where, file_of_wrong_kind(ogg_kind, why));
+}
+
+} // namespace
+
 ogg_stream_sound_c::ogg_stream_sound_c(manager_sound_c *manager, ogg_sound_data_c *data_entity)
     : stream_sound_c(manager, data_entity)
 {
@@ -225,9 +291,18 @@ ogg_stream_sound_c::ogg_stream_sound_c(manager_sound_c *manager, ogg_sound_data_
         mem_file.pos = 0;
         mem_file.data = data_entity->m_bytes.data();
         const ov_callbacks callbacks = {ogg_mem_read, ogg_mem_seek, ogg_mem_close, ogg_mem_tell};
-        if (ov_open_callbacks(&mem_file, &m_vf, nullptr, 0, callbacks) != 0)
-            ENGINE_THROW(exception_c, "Input does not appear to be an Ogg bitstream");
+        const int opened = ov_open_callbacks(&mem_file, &m_vf, nullptr, 0, callbacks);
+        if (opened != 0)
+            ENGINE_THROW_FILE_FAULT("Input does not appear to be an Ogg bitstream",
+                                    data_entity->m_fault.cause != file_fault_e::none
+                                        ? data_entity->m_fault
+                                        : vorbis_refusal(opened, data_entity->m_fault.file));
         m_opened = true;
+        m_where = data_entity->m_fault.file;
+        // The decoder plays what it can of a damaged file: said once.
+        if (data_entity->m_fault.cause != file_fault_e::none && manager->first_telling(data_entity->m_fault.file))
+            print_message("Sound '%s' plays what can be decoded of its file: %s\n", name.c_str(),
+                          file_fault_text(data_entity->m_fault).c_str());
 
         vorbis_info *vinfo = ov_info(&m_vf, -1);
         ENGINE_ASSERT(vinfo);
@@ -290,7 +365,7 @@ void ogg_stream_sound_c::decode_block(int)
         if (n == OV_HOLE)
             continue;
         if (n < 0) {
-            print_message("Error in the ogg stream\n");
+            print_message("Error in the ogg stream: %s\n", m_where.c_str());
             eof = 1;
             return;
         }

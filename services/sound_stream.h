@@ -9,7 +9,8 @@
 //   yields no samples at all from its start ends instead of rewinding again.
 // - sound_play and sound_restart start from the first sample; sound_stop keeps the ring and
 //   the next play starts from the beginning again.
-// - A damaged stream (any decoder error other than a hole) is logged and ends the stream.
+// - A damaged stream (any decoder error other than a hole) is logged with its file and ends the
+//   stream.
 // stream_sound_c is the ring; ogg_stream_sound_c the decoder over libvorbisfile, which reads
 // the data entry's bytes through the ogg_mem_* callbacks.
 #pragma once
@@ -18,15 +19,27 @@
 #include <vorbis/vorbisfile.h>
 
 #include "basics/cyclic_buffer.h"
+#include "basics/file_fault.h"
 #include "services/manager_sound.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 constexpr int STREAM_SND_BLOCK_NUM = 4;
 
-// The compressed file, read once per name: "Empty Ogg file '<file>'" for a file of no bytes.
+// What is wrong with the pages of an Ogg file (none when they are whole): not starting with
+// "OggS" (not of the kind), a page that does not start where the last one ended (not whole),
+// a page cut short, or no page marked as the stream's last (cut short after a whole page).
+file_fault_s ogg_pages_fault(const uint8_t *bytes, size_t n);
+
+// The compressed file, read once per name: "Empty Ogg file '<file>'" for a file of no bytes
+// (with ": " and the file's fault, basics/file_fault.h, as every failure here). Its pages are
+// looked over once: a file the decoder opens all the same is played as far as it can be decoded
+// (up to where it is cut, past a page that is not whole), and the
+// first instance logs "Sound '<name>' plays what can be decoded of its file: <the fault>" (once
+// for the manager's life, however often the sound is loaded again).
 class ogg_sound_data_c : public sound_data_c
 {
 public:
@@ -35,6 +48,7 @@ public:
     resource_entity_c *create_resource(int prm) override;
 
     std::vector<uint8_t> m_bytes;
+    file_fault_s m_fault; // where the file is, and what the page walk found wrong
 };
 
 class stream_sound_c : public sound_resource_c
@@ -97,9 +111,11 @@ long ogg_mem_tell(void *source);
 class ogg_stream_sound_c : public stream_sound_c
 {
 public:
-    // Fails with "Input does not appear to be an Ogg bitstream", "3D sound must be mono: '<name>'",
+    // Fails with "Input does not appear to be an Ogg bitstream" (and ": " with the file's fault:
+    // the page walk's, else why libvorbisfile refused it), "3D sound must be mono: '<name>'",
     // "Could not get total playtime of Ogg stream '<name>'" and "Ogg file '<name>' must have only
-    // 1 logical bitstream", freeing the decoder first.
+    // 1 logical bitstream", freeing the decoder first. A decoder error while playing logs
+    // "Error in the ogg stream: <where the file is>" and ends the stream.
     ogg_stream_sound_c(manager_sound_c *manager, ogg_sound_data_c *data_entity);
     ~ogg_stream_sound_c() noexcept(false) override;
 
@@ -121,6 +137,7 @@ public:
 private:
     void release_decoder();
     bool m_opened = false;
+    std::string m_where; // the file, for the log
     // Samples delivered since the stream last went back to its start.
     bool m_samples_since_rewind = false;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basics/console_log.h"
+#include "basics/file_fault.h"
 #include "kernel/exception.h"
 #include "services/srvc_d3d.h"
 #include "services/srvc_input.h"
@@ -30,9 +31,9 @@ test_console_c::test_console_c(abstract_c *parent, const attribute_list_c *attri
       m_vbuffer(nullptr), m_char_count(0), m_visible(1)
 {
     const char *name = attribute("font_name")->get_const_pchar();
-    bitmap_c image;
-    if (!image.load(name) || !m_bitmap_font.cut(std::move(image)))
-        ENGINE_THROW(exception_c, std::string("Could not load bitmap font '") + name + "'");
+    file_fault_s fault;
+    if (!(m_bitmap_font = font_bmp_c(name, &fault)).valid())
+        ENGINE_THROW_FILE_FAULT(std::string("Could not load bitmap font '") + name + "'", fault);
     m_vertex_font = std::make_unique<vertex_font_c>(m_bitmap_font);
 }
 

@@ -2,7 +2,8 @@
 //
 // test_console_c ("test_console"): the console log's newest lines (basics/console_log.h) drawn
 // over the screen with a bitmap font. `font_name` (a font strip image, loaded when the object
-// is made: "Could not load bitmap font '<name>'" when it cannot be cut) and `text_color` (vec3,
+// is made: "Could not load bitmap font '<name>'" and the file's fault (basics/file_fault.h)
+// when it cannot be read or cut) and `text_color` (vec3,
 // 0..1). The text fills the screen less 8 pixels on every side, oldest line at the top and the
 // unfinished current line last; it is rebuilt at start-up and then on a tick or key report
 // while the console is visible and the log has changed. A key report of scan code 41 (the key

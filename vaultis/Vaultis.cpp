@@ -611,6 +611,31 @@ int exist(const char *name)
     return 1;
 }
 
+#ifdef VAULTIS_BUILTIN
+int where(const char *name, std::string *file, std::string *pack)
+{
+    char disk[MAX_NAME];
+    if (!disk_name(name, disk))
+        return 0;
+    const std::string found = sys_file_found_name(disk);
+    if (!found.empty()) {
+        *file = found;
+        return 1;
+    }
+    char packed[MAX_NAME];
+    const uint32_t hash = packed_name(disk, packed);
+    for (int i = 0; i < MAX_PACKS && g_packs[i]; ++i) {
+        const int entry = find_in_pack(g_packs[i], packed, hash);
+        if (entry >= 0) {
+            *file = entry_name(g_packs[i], entry);
+            *pack = g_packs[i]->path;
+            return 2;
+        }
+    }
+    return 0;
+}
+#endif
+
 } // namespace VT
 
 #ifndef VAULTIS_BUILTIN

@@ -66,10 +66,12 @@ struct PALETTEENTRY
 // settings the engine passes are taken: sizes and levels D3DX_DEFAULT (or 0), format
 // D3DFMT_UNKNOWN, no colour key, no palette; the filters do not matter since nothing is
 // resized. D3DXERR_INVALIDDATA for a file the reader refuses (its reason in *reason when
-// given), D3DERR_INVALIDCALL for other settings, the device's error when no texture can be made.
+// given, and *cut set when the refusal is that the file ends before its header says it does),
+// D3DERR_INVALIDCALL for other settings, the device's error when no texture can be made.
 constexpr HRESULT D3DXERR_INVALIDDATA = MAKE_HRESULT(1, 0x876, 2905);
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8 *device, const void *data, UINT size, UINT width,
                                             UINT height, UINT mip_levels, DWORD usage, D3DFORMAT format,
                                             D3DPOOL pool, DWORD filter, DWORD mip_filter, D3DCOLOR color_key,
                                             D3DXIMAGE_INFO *info, PALETTEENTRY *palette,
-                                            IDirect3DTexture8 **texture, std::string *reason = nullptr);
+                                            IDirect3DTexture8 **texture, std::string *reason = nullptr,
+                                            bool *cut = nullptr);

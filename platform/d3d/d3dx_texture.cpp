@@ -52,7 +52,8 @@ HRESULT fill_decoded(IDirect3DTexture8 *texture, const BYTE *file, const dds_ima
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8 *device, const void *data, UINT size, UINT width,
                                             UINT height, UINT mip_levels, DWORD usage, D3DFORMAT format,
                                             D3DPOOL pool, DWORD, DWORD, D3DCOLOR color_key, D3DXIMAGE_INFO *info,
-                                            PALETTEENTRY *palette, IDirect3DTexture8 **texture, std::string *reason)
+                                            PALETTEENTRY *palette, IDirect3DTexture8 **texture, std::string *reason,
+                                            bool *cut)
 {
     auto is_default = [](UINT v) { return v == D3DX_DEFAULT || v == 0; };
     if (!device || !data || !texture || !is_default(width) || !is_default(height) || !is_default(mip_levels) ||
@@ -61,9 +62,12 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8 *device, const void
     *texture = nullptr;
     dds_image_s image;
     std::string why;
-    if (!dds_parse((const BYTE *)data, size, &image, &why)) {
+    bool short_file = false;
+    if (!dds_parse((const BYTE *)data, size, &image, &why, &short_file)) {
         if (reason)
             *reason = why;
+        if (cut)
+            *cut = short_file;
         return D3DXERR_INVALIDDATA;
     }
 

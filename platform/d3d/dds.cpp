@@ -169,10 +169,21 @@ D3DCOLOR decode_texel(D3DFORMAT format, const BYTE *p)
 
 } // namespace
 
-bool dds_parse(const BYTE *data, size_t size, dds_image_s *out, std::string *error)
+bool dds_parse(const BYTE *data, size_t size, dds_image_s *out, std::string *error, bool *cut)
 {
+    bool ends_early = false;
+    if (!cut)
+        cut = &ends_early;
+    *cut = false;
     if (size < DDS_HEADER_BYTES) {
-        *error = "file shorter than a DDS header";
+        // As much of the magic as there is: a file that starts as a DDS file was cut short.
+        if (size > 0 && std::memcmp(data, "DDS ", size < 4 ? size : 4) != 0) {
+            *error = "not a DDS header";
+            return false;
+        }
+        *error = "file shorter than a DDS header (" + std::to_string(size) + " of " +
+                 std::to_string(DDS_HEADER_BYTES) + " bytes)";
+        *cut = true;
         return false;
     }
     if (std::memcmp(data, "DDS ", 4) != 0 || read32(data + OFF_SIZE) != 124 || read32(data + OFF_PF_SIZE) != 32) {
@@ -217,7 +228,11 @@ bool dds_parse(const BYTE *data, size_t size, dds_image_s *out, std::string *err
         const uint64_t rows = blocks ? (h + 3) / 4 : h;
         const uint64_t left = size - offset;
         if (pitch > left || rows > left / pitch) { // pitch * rows could pass 2^64
-            *error = "mip level " + std::to_string(i) + " runs past the end of the file";
+            const bool countable = rows <= (UINT64_MAX - offset) / pitch;
+            *error = "mip level " + std::to_string(i) + " runs past the end of the file (it has " +
+                     std::to_string(size) + " bytes, the levels up to it need " +
+                     (countable ? std::to_string(offset + pitch * rows) : std::string("more than 2^64")) + ")";
+            *cut = true;
             return false;
         }
         const uint64_t bytes = pitch * rows;

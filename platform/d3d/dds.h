@@ -36,8 +36,10 @@ struct dds_image_s
     std::vector<dds_level_s> levels;
 };
 
-// False with a reason in `error` when the file is not one this reader takes.
-bool dds_parse(const BYTE *data, size_t size, dds_image_s *out, std::string *error);
+// False with a reason in `error` when the file is not one this reader takes; `cut`, when
+// given, tells whether the reason is that the file ends before its header says it does (shorter
+// than a header that starts as one does, or a level running past the end).
+bool dds_parse(const BYTE *data, size_t size, dds_image_s *out, std::string *error, bool *cut = nullptr);
 
 // Whether texels of the format carry alpha as far as decoding goes (DXT1's transparent black
 // and the DXT alpha blocks count).

@@ -395,6 +395,22 @@ int sys_file_open_read(const char *name, uint64_t *changes)
     return open_existing(name, true, nullptr, changes);
 }
 
+std::string sys_file_found_name(const char *name)
+{
+    if (!name || !*name)
+        return "";
+    auto regular = [](const std::string &path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    if (regular(name))
+        return name;
+    std::string path;
+    if (!resolve_walk(name, RESOLVE_EXISTING, path) || !regular(path))
+        return "";
+    return path;
+}
+
 uint64_t sys_watch_changes()
 {
     if (g_watch < 0)

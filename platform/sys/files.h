@@ -56,6 +56,10 @@ uint64_t sys_watch_changes();
 // sys_watch_changes still gives changes, the name names that file with that size. changes is
 // 0 when the name cannot be watched.
 int sys_file_identify_watched(const char *name, sys_file_id &out, uint64_t &changes);
+// For messages: the name under which sys_file_open_read finds a regular file, spelled as it is
+// on disk (the exact name when a file has it, else the walk's match in the disk's own letter
+// case); "" when there is none. Nothing is opened or held.
+std::string sys_file_found_name(const char *name);
 // A new or emptied regular file, for writing. An existing file of the name (matched as above)
 // is emptied; otherwise the file is made in the directory the leading components resolve to.
 int sys_file_create(const char *name);

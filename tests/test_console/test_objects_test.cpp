@@ -123,8 +123,12 @@ TEST_F(test_objects, fonts_that_cannot_be_used_fail_the_console)
 {
     put("fonts/pair.bmp", strip_bmp({3, 0, 4}, 5)); // the second column is a separator too
     put("fonts/huge.bmp", strip_bmp({2100}, 2));
-    EXPECT_EQ(thrown([&] { console("fonts/pair.bmp"); }), "Could not load bitmap font 'fonts/pair.bmp'");
-    EXPECT_EQ(thrown([&] { console("fonts/missing.bmp"); }), "Could not load bitmap font 'fonts/missing.bmp'");
+    EXPECT_EQ(thrown([&] { console("fonts/pair.bmp"); }),
+              "Could not load bitmap font 'fonts/pair.bmp': 'data/fonts/pair.bmp' cannot be used: it is no font "
+              "strip: column 4 separates no glyph from the one before");
+    EXPECT_EQ(thrown([&] { console("fonts/missing.bmp"); }),
+              "Could not load bitmap font 'fonts/missing.bmp': there is no file 'data/fonts/missing.bmp' on disk or "
+              "in a pack");
     EXPECT_EQ(thrown([&] { console("fonts/huge.bmp"); }), "Could not load vertex font");
 }
 

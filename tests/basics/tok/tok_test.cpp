@@ -537,7 +537,7 @@ TEST(tok, reads_a_whole_file_behind_the_data_directory)
     } catch (const file_io_exception_c &e) {
         missing = e.get_message();
     }
-    EXPECT_EQ(missing, "Could not open file 'data/scripts/none.isc'");
+    EXPECT_EQ(missing, "Could not open file 'data/scripts/none.isc': there is no such file on disk or in a pack");
     fs::current_path(old);
     fs::remove_all(pattern);
 }

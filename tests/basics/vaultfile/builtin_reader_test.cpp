@@ -153,7 +153,8 @@ TEST(builtin_reader, a_pack_refused_at_an_open_is_logged_with_its_reason_once)
             vaultfile_c f("questions/q.txt", VFILE_READ);
             ADD_FAILURE() << "opened";
         } catch (const file_io_exception_c &e) {
-            EXPECT_EQ(e.get_message(), "Could not open file 'data/questions/q.txt'");
+            // The pack still lists the file: it is there, and the line logged says why it is not read.
+            EXPECT_EQ(e.get_message(), "Could not open file 'data/questions/q.txt': it is there but could not be opened");
         }
         EXPECT_EQ(log_since(mark), std::vector<std::string>{refused + c.why});
         // As init saw it again, the pack serves, and says nothing.
@@ -166,4 +167,40 @@ TEST(builtin_reader, a_pack_refused_at_an_open_is_logged_with_its_reason_once)
         VT::close(h);
         EXPECT_EQ(log_since(mark), std::vector<std::string>{});
     }
+}
+
+// Loaders name a damaged file where it was found: on disk as the disk spells it, in a pack by
+// the entry's own name and the pack's path. A file that is nowhere has no place, and opening
+// it says so; opening one that is there but cannot be opened now says that.
+TEST(builtin_reader, a_file_is_named_where_it_was_found)
+{
+    temp_dir dir;
+    write_file(dir.path() / "p.vfs", make_pack({{"data\\Sounds\\Theme.Ogg", "ogg"}}));
+    std::filesystem::create_directories(dir.path() / "data" / "Textures");
+    write_file(dir.path() / "data" / "Textures" / "Splash.TGA", "tga");
+    in_dir enter(dir.path());
+    ASSERT_EQ(VT::init(nullptr), 1);
+    set_data_directory("data");
+
+    EXPECT_EQ(vaultfile_where("textures/splash.tga", VFILE_READ), "'data/Textures/Splash.TGA'");
+    EXPECT_EQ(vaultfile_where("sounds/theme.Ogg", VFILE_READ),
+              "'data\\Sounds\\Theme.Ogg' in pack '" + dir.str() + "/p.vfs'");
+    EXPECT_EQ(vaultfile_where("fonts/main.bmp", VFILE_READ), "");
+    EXPECT_EQ(vaultfile_quoted_name("fonts/main.bmp", VFILE_READ), "'data/fonts/main.bmp'");
+    EXPECT_EQ(vaultfile_where(std::string(300, 'a').c_str(), VFILE_READ), "") << "too long to be anywhere";
+
+    auto open_error = [](const char *name) {
+        try {
+            vaultfile_c f(name, VFILE_READ);
+        } catch (const file_io_exception_c &e) {
+            return e.get_message();
+        }
+        return std::string("opened");
+    };
+    EXPECT_EQ(open_error("fonts/main.bmp"),
+              "Could not open file 'data/fonts/main.bmp': there is no such file on disk or in a pack");
+    // A file is opened without sharing: while it is open, it is there but cannot be opened.
+    vaultfile_c held("textures/splash.tga", VFILE_READ);
+    EXPECT_EQ(open_error("textures/splash.tga"),
+              "Could not open file 'data/textures/splash.tga': it is there but could not be opened");
 }

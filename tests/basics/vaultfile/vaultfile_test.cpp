@@ -151,7 +151,7 @@ TEST_F(vaultfile, open_and_create_failures_name_the_full_name)
 {
     vaultfile_c f;
     EXPECT_EQ(thrown<file_io_exception_c>([&] { f.open("missing.bin", VFILE_READ); }),
-              "Could not open file 'data/missing.bin'");
+              "Could not open file 'data/missing.bin': there is no such file on disk or in a pack");
     EXPECT_EQ(thrown<file_io_exception_c>([&] { f.open("new.bin", VFILE_CREATE); }),
               "Could not create file 'data/new.bin'");
     EXPECT_EQ(f.handle(), 0);

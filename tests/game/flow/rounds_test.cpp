@@ -3,10 +3,14 @@
 #include "tests/game/flow/served_fixture.h"
 
 #include "basics/console_log.h"
+#include "tests/basics/log_ring.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -124,6 +128,62 @@ TEST_F(flow_test, round_one_puts_three_questions_to_each_of_eight_players_then_t
     EXPECT_EQ(count_heard("question(") + count_heard("simulate_question("), 0) << "no 25th question";
     ASSERT_TRUE(run_until([&] { return count_heard("on_round_started") > 0; }, 1.0));
     EXPECT_EQ(heard("on_round_started"), strings{"on_round_started(INT:2,FLOAT:180)"});
+}
+
+// A copy of the data whose round 1 file is cut in a question: the round is played on the
+// questions the file holds whole, the cut one with the answers it has, the log says so, and
+// every text put to the player is a whole line of the file.
+TEST_F(flow_test, a_question_file_cut_in_a_question_is_logged_and_its_round_asks_only_its_lines)
+{
+    const std::filesystem::path source = std::filesystem::path(ENGINE_SOURCE_DIR) / "data";
+    std::ifstream in(source / "questions" / "Round_1" / "Round_1_1.txt", std::ios::binary);
+    const std::string demo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t cut = 0;
+    for (int line = 1; line < 19; ++line) // into the third line of the fourth question
+        cut = demo.find("\r\n", cut) + 2;
+    const std::string bytes = demo.substr(0, cut + 3);
+    std::filesystem::remove("data");
+    std::filesystem::create_directories("data/questions/Round_1");
+    for (const auto &e : std::filesystem::directory_iterator(source))
+        if (e.path().filename() != "questions")
+            std::filesystem::create_symlink(e.path(), "data" / e.path().filename());
+    for (int round = 2; round <= 8; ++round) {
+        const std::string dir = "Round_" + std::to_string(round);
+        std::filesystem::create_directory_symlink(source / "questions" / dir, "data/questions/" + dir);
+    }
+    std::ofstream("data/questions/Round_1/Round_1_1.txt", std::ios::binary) << bytes;
+    std::set<std::string> lines;
+    for (size_t at = bytes.find("\r\n") + 2, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.insert(bytes.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 17u);
+
+    const std::string mark = log_mark();
+    all_seats_ready();
+    stand->answer = [&](const pc_stand_c::question_s &) { return disp->session().m_right_answer; };
+    send("on_all_players_ready");
+    ASSERT_TRUE(run_until([&] { return count_heard("mark_excluded_player") > 0; }, 300.0));
+    // The round's own line follows.
+    const strings logged = log_since(mark);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged[0], "Question file 'data/questions/Round_1/Round_1_1.txt' cannot be read whole: it is cut short "
+                         "in line 19, which does not end with CR LF; the unfinished line is left out; its last question "
+                         "has 2 of its 5 lines; 4 questions are used, the last with 1 of its 4 answers");
+    ASSERT_EQ(stand->asked.size(), 3u) << "the human's three questions";
+    for (const pc_stand_c::question_s &q : stand->asked) {
+        // The question, then "_" and each answer; a position without an answer is empty.
+        std::vector<std::string> items;
+        for (size_t at = 0;;) {
+            const size_t end = q.menu.find('_', at);
+            items.push_back(q.menu.substr(at, end - at));
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+        }
+        ASSERT_EQ(items.size(), 5u) << q.menu;
+        for (const std::string &item : items)
+            EXPECT_TRUE(item.empty() || lines.count(item)) << "not a line of the file: " << item;
+        EXPECT_TRUE(lines.count(items[0])) << q.menu;
+    }
 }
 
 TEST_F(flow_test, round_three_puts_a_topic_choice_first_then_a_question_from_the_chosen_topic)

@@ -2,12 +2,16 @@
 #include "game/questions.h"
 #include "tests/game/questions/question_dir.h"
 #include "tests/game/timers/game_listener.h"
+#include "tests/basics/log_ring.h"
 
 #include "basics/helpers.h"
 #include "kernel/exception.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -52,8 +56,6 @@ TEST_F(questions_test, a_file_gives_its_title_and_questions_with_the_right_answe
         {"a question without answers", crlf_lines({"T", "Q1"}), "T", {"Q1|?|-,-,-,-"}},
         {"the first byte CR: empty title", crlf_lines({"", "Q", "R", "W", "X", "Y"}), "", {"Q|R|R,W,X,Y"}},
         {"title only", crlf_lines({"Lonely"}), "Lonely", {}},
-        {"empty file", "", "", {}},
-        {"no CR at all: everything is the title", "All\ntitle", "All\ntitle", {}},
         {"text after the last CR is no line", crlf_lines({"T", "Q", "R"}) + "W", "T", {"Q|R|-,-,-,R"}},
         {"a last CR without LF", "T\r\nQ\r\nR\r", "T", {"Q|R|-,-,-,R"}},
         {"a bare CR keeps the next byte", "T\rQ\rR\r\n", "T", {"Q|R|-,-,-,R"}},
@@ -70,6 +72,117 @@ TEST_F(questions_test, a_file_gives_its_title_and_questions_with_the_right_answe
             EXPECT_EQ(describe(d), c.questions[q]) << c.what << ", question " << q;
             EXPECT_EQ(d.m_used, 0) << c.what;
             EXPECT_EQ(d.m_answ_nmb, 4) << c.what;
+        }
+    }
+}
+
+// A file the reader cannot read whole is said in one line of the log, naming the file, what is
+// wrong and what is used of it; nothing after a byte that no text has is ever a question or an
+// answer, and a damaged file with no question left is refused as a missing one is.
+TEST_F(questions_test, a_damaged_file_is_logged_and_what_cannot_be_read_is_never_shown)
+{
+    std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/data/questions/Round_1/Round_1_1.txt", std::ios::binary);
+    const std::string demo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Where line n (from 1) of the demo file starts.
+    auto line_start = [&](int n) {
+        size_t at = 0;
+        for (int i = 1; i < n; ++i)
+            at = demo.find("\r\n", at) + 2;
+        return at;
+    };
+    ASSERT_EQ(demo.substr(line_start(2), 4), "\xD1\xEA\xEE\xEB") << "the demo file's first question";
+    // Bytes of a generator, first the one no text has that the reader is to stop at.
+    std::mt19937 noise(7);
+    std::string random_bytes;
+    for (int i = 0; i < 2000; ++i)
+        random_bytes += (char)(noise() & 0xFF);
+    size_t first_bad = 0, bad_line = 1;
+    for (; (unsigned char)random_bytes[first_bad] >= 32 || random_bytes[first_bad] == '\r' ||
+           random_bytes[first_bad] == '\n' || random_bytes[first_bad] == '\t';
+         ++first_bad)
+        bad_line += random_bytes[first_bad] == '\r';
+    char bad[8];
+    std::snprintf(bad, sizeof bad, "0x%02X", (unsigned char)random_bytes[first_bad]);
+
+    const std::string file = "'data/questions/Round_1/Round_1_1.txt'";
+    const std::string whole_q = crlf_lines({"T", "Q1", "R1", "W1", "X1", "Y1"});
+    struct
+    {
+        const char *what;
+        std::string bytes;
+        std::string said;   // the log line after "Question file <file> cannot be read whole: "; or
+        std::string thrown; // the error after "Question file <file> holds no question: "
+        int questions;      // then read: whole ones from the file's start, the last one short when said
+        int last_lines;     // of the last question
+    } cases[] = {
+        {"random bytes", random_bytes, "",
+         "line " + std::to_string(bad_line) + " holds byte " + bad + " (at byte " + std::to_string(first_bad) +
+             "), which no text has",
+         0, 0},
+        {"the demo file cut in the third line of its fourth question", demo.substr(0, line_start(19) + 3),
+         "it is cut short in line 19, which does not end with CR LF; the unfinished line is left out; its last "
+         "question has 2 of its 5 lines; 4 questions are used, the last with 1 of its 4 answers",
+         "", 4, 2},
+        {"the demo file cut after the third line of its fourth question", demo.substr(0, line_start(20)),
+         "its last question has 3 of its 5 lines; 4 questions are used, the last with 2 of its 4 answers", "", 4, 3},
+        {"random bytes after a whole question", whole_q + std::string("\x01\xFF\x13zz\r\n", 7) + random_bytes,
+         "line 7 holds byte 0x01 (at byte " + std::to_string(whole_q.size()) +
+             "), which no text has; the file from that line on is left out; 1 question is used",
+         "", 1, 5},
+        {"a control code in an answer", whole_q + crlf_lines({"Q2", "R2", std::string("W\x02", 2), "X2", "Y2"}),
+         "line 9 holds byte 0x02 (at byte " + std::to_string(whole_q.size() + 9) +
+             "), which no text has; the file from that line on is left out; its last question has 2 of its 5 lines; "
+             "2 questions are used, the last with 1 of its 4 answers",
+         "", 2, 2},
+        {"empty", "", "", "it is empty", 0, 0},
+        {"cut in its title", "All\ntitle", "", "it is cut short in line 1, which does not end with CR LF", 0, 0},
+        {"cut in its first question", crlf_lines({"T"}) + "Q", "",
+         "it is cut short in line 2, which does not end with CR LF", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_topic(1, 1, c.bytes);
+        const std::string mark = log_mark();
+        if (!c.thrown.empty()) {
+            try {
+                topics.load_round(1);
+                ADD_FAILURE() << "loaded";
+            } catch (const file_io_exception_c &e) {
+                EXPECT_EQ(e.get_message(), "Question file " + file + " holds no question: " + c.thrown);
+            }
+            EXPECT_EQ(topics.topic_nmb(), 0);
+            EXPECT_EQ(log_since(mark), std::vector<std::string>{});
+            continue;
+        }
+        topics.load_round(1);
+        EXPECT_EQ(log_since(mark), std::vector<std::string>{"Question file " + file + " cannot be read whole: " + c.said});
+        ASSERT_EQ(topics.question_count(0), c.questions);
+        // Every text shown is a whole line of the file, in its place.
+        const std::string title = c.bytes.substr(0, c.bytes.find('\r'));
+        EXPECT_EQ(topics.title(0), title);
+        size_t at = title.size() + 2;
+        auto next_line = [&] {
+            const size_t end = c.bytes.find("\r\n", at);
+            const std::string line = c.bytes.substr(at, end - at);
+            at = end + 2;
+            return line;
+        };
+        for (int q = 0; q < c.questions; ++q) {
+            const question_desc &d = topics.question(0, q);
+            const int lines = q + 1 == c.questions ? c.last_lines : 5;
+            EXPECT_EQ(d.m_question, next_line()) << q;
+            ASSERT_GE(d.m_right_answer, 0) << q;
+            EXPECT_EQ(d.m_answers[d.m_right_answer], next_line()) << q;
+            int blank = 0;
+            for (const char *a : d.m_answers)
+                blank += a == nullptr;
+            EXPECT_EQ(blank, 5 - lines) << q;
+            for (int l = 2; l < lines; ++l) {
+                const std::string wrong = next_line();
+                EXPECT_TRUE(std::any_of(std::begin(d.m_answers), std::end(d.m_answers),
+                                        [&](const char *a) { return a && wrong == a; }))
+                    << q << ": " << wrong;
+            }
         }
     }
 }

@@ -90,7 +90,8 @@ TEST_F(bitmap_load, LoadOrThrowNamesTheImage)
         img.load_or_throw("nothing");
         FAIL() << "no exception";
     } catch (const exception_c &e) {
-        EXPECT_EQ(e.get_message(), "Could not load 'nothing'");
+        EXPECT_EQ(e.get_message(), "Could not load 'nothing': there is no file 'data/nothing.bmp', 'data/nothing.tga' or "
+                                   "'data/nothing.jpg' on disk or in a pack");
     }
     EXPECT_THROW(bitmap_c("nothing.tga"), exception_c);
     put("there.tga", tga_file());

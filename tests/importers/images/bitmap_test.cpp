@@ -1,5 +1,6 @@
 // bitmap_c: creation, pixel access, clipping and the three importers over bytes in memory.
 #include "importers/bitmap.h"
+#include "basics/file_fault.h"
 #include "kernel/exception.h"
 #include "tools/imagegen/imagegen.h"
 
@@ -397,7 +398,7 @@ namespace {
 struct image_format {
     const char *name;
     bytes (*make)(const picture &);
-    bool (bitmap_c::*import)(const unsigned char *, size_t);
+    bool (bitmap_c::*import)(const unsigned char *, size_t, file_fault_s *);
 };
 
 const image_format image_formats[] = {
@@ -422,7 +423,7 @@ TEST(BitmapImporters, RefuseSidesLongerThanTheLimit)
         for (const auto &s : sizes) {
             const bytes file = f.make(picture(s.w, s.h, 0x336699));
             bitmap_c img;
-            EXPECT_EQ((img.*f.import)(file.data(), file.size()), s.accepted) << f.name << " " << s.w << "x" << s.h;
+            EXPECT_EQ((img.*f.import)(file.data(), file.size(), nullptr), s.accepted) << f.name << " " << s.w << "x" << s.h;
             EXPECT_EQ(img.width(), s.accepted ? s.w : 0) << f.name;
         }
 

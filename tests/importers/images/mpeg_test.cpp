@@ -155,11 +155,14 @@ TEST_F(mpeg_file, FailuresAtStartUp)
     put("header_end.m1v", header_end);
     put("noise.m1v", noise);
 
-    EXPECT_EQ(message_of("empty.m1v"), "Could not open MPEG file 'empty.m1v'");
+    EXPECT_EQ(message_of("empty.m1v"), "Could not open MPEG file 'empty.m1v': 'data/empty.m1v' is empty");
     // libmpeg2 reports a sequence header only once another header follows it.
-    EXPECT_EQ(message_of("header.m1v"), "Unexpected end of MPEG file");
-    EXPECT_EQ(message_of("header_end.m1v"), "Unexpected end of MPEG file");
-    EXPECT_EQ(message_of("noise.m1v", true), "Unexpected end of MPEG file");
+    EXPECT_EQ(message_of("header.m1v"),
+              "Unexpected end of MPEG file: 'data/header.m1v' is cut short: it ends before its first picture");
+    EXPECT_EQ(message_of("header_end.m1v"),
+              "Unexpected end of MPEG file: 'data/header_end.m1v' is cut short: it ends before its first picture");
+    EXPECT_EQ(message_of("noise.m1v", true), "Unexpected end of MPEG file: 'data/noise.m1v' is not an MPEG-1 video: "
+                                             "it does not start with a sequence header (00 00 01 B3)");
     EXPECT_THROW(mpeg_file_c("absent.m1v", true, false), file_io_exception_c);
 }
 

@@ -141,9 +141,12 @@ TEST_F(wave_reader, data_running_past_the_file_is_an_internal_error)
     {
         const char *what;
         std::string image;
+        std::string fault;
     } cases[] = {
-        {"cut short", riff("WAVE", fmt + chunk("data", bytes(100))).substr(0, 80)},
-        {"size near 4 GB", riff("WAVE", fmt + chunk("data", bytes(8), 0xFFFFFFF0))},
+        {"cut short", riff("WAVE", fmt + chunk("data", bytes(100))).substr(0, 80),
+         "'data/sounds/w.wav' is cut short: its \"data\" chunk says 100 bytes, 36 are left"},
+        {"size near 4 GB", riff("WAVE", fmt + chunk("data", bytes(8), 0xFFFFFFF0)),
+         "'data/sounds/w.wav' is cut short: its \"data\" chunk says 4294967280 bytes, 8 are left"},
     };
     for (auto &c : cases) {
         wave_file_c w;
@@ -154,7 +157,7 @@ TEST_F(wave_reader, data_running_past_the_file_is_an_internal_error)
         } catch (const wave_file_c::wave_open_excep_c &) {
             ADD_FAILURE() << "the internal exception escaped: " << c.what;
         } catch (const exception_c &e) {
-            EXPECT_EQ(e.get_message(), "wave_file_c::load: Internal error") << c.what;
+            EXPECT_EQ(e.get_message(), "wave_file_c::load: Internal error: " + c.fault) << c.what;
         }
         expect_empty(w, c.what);
     }

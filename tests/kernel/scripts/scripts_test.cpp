@@ -322,7 +322,7 @@ TEST_F(scripts_test, other_errors_pass_through_unwrapped)
     try {
         m_scripts->execute_script("scripts/missing.isc", m_top, 0);
     } catch (const file_io_exception_c &e) {
-        file_error = e.get_message() == "Could not open file 'data/scripts/missing.isc'";
+        file_error = e.get_message() == "Could not open file 'data/scripts/missing.isc': there is no such file on disk or in a pack";
     }
     EXPECT_TRUE(file_error);
 }

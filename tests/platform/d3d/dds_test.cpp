@@ -180,46 +180,51 @@ TEST(dds_parse, refuses_malformed_files_with_a_reason)
         const char *what;
         bytes file;
         const char *reason;
+        bool cut; // the file ends before its header says it does
     } cases[] = {
-        {"empty", {}, "shorter than a DDS header"},
-        {"header cut", bytes(good.begin(), good.begin() + 127), "shorter than a DDS header"},
-        {"bad magic", good, "not a DDS header"},
-        {"bad header size", good, "not a DDS header"},
-        {"DX10", good, "DX10"},
-        {"cube map", good, "cube maps"},
-        {"volume", good, "volume"},
-        {"volume by depth flag", good, "volume"},
-        {"FourCC unknown", good, "unsupported compressed format"},
-        {"palette", good, "unsupported pixel format"},
-        {"zero width", good, "zero width"},
-        {"too many levels", good, "more mip levels"},
-        {"data cut", bytes(good.begin(), good.end() - 1), "mip level 0 runs past"},
-        {"second level missing", good, "mip level 1 runs past"},
-        {"huge size", good, "mip level 0 runs past"},
-        {"huge 32-bit size", ddsgen::make_dds(ddsgen::A8R8G8B8, 1, 1, {bytes(4)}), "mip level 0 runs past"},
+        {"empty", {}, "shorter than a DDS header", true},
+        {"header cut", bytes(good.begin(), good.begin() + 127), "shorter than a DDS header (127 of 128 bytes)", true},
+        {"another file's 20 bytes", bytes(20, 'x'), "not a DDS header", false},
+        {"bad magic", good, "not a DDS header", false},
+        {"bad header size", good, "not a DDS header", false},
+        {"DX10", good, "DX10", false},
+        {"cube map", good, "cube maps", false},
+        {"volume", good, "volume", false},
+        {"volume by depth flag", good, "volume", false},
+        {"FourCC unknown", good, "unsupported compressed format", false},
+        {"palette", good, "unsupported pixel format", false},
+        {"zero width", good, "zero width", false},
+        {"too many levels", good, "more mip levels", false},
+        {"data cut", bytes(good.begin(), good.end() - 1),
+         "mip level 0 runs past the end of the file (it has 159 bytes, the levels up to it need 160)", true},
+        {"second level missing", good, "mip level 1 runs past", true},
+        {"huge size", good, "mip level 0 runs past", true},
+        {"huge 32-bit size", ddsgen::make_dds(ddsgen::A8R8G8B8, 1, 1, {bytes(4)}), "mip level 0 runs past", true},
     };
-    cases[2].file[0] = 'X';
-    put32(cases[3].file, ddsgen::HEADER_SIZE, 128);
-    put32(cases[4].file, ddsgen::FOURCC, 0x30315844);
-    put32(cases[5].file, ddsgen::CAPS2, 0x200 | 0xFC00);
-    put32(cases[6].file, ddsgen::CAPS2, 0x200000);
-    put32(cases[7].file, ddsgen::FLAGS, 0x1007 | 0x800000);
-    put32(cases[8].file, ddsgen::FOURCC, 0x31495441);
-    put32(cases[9].file, ddsgen::PF_FLAGS, 0x20);
-    put32(cases[10].file, ddsgen::WIDTH, 0);
-    put32(cases[11].file, ddsgen::FLAGS, 0x1007 | 0x20000);
-    put32(cases[11].file, ddsgen::MIP_COUNT, 5); // 8x8 has 4
-    put32(cases[13].file, ddsgen::FLAGS, 0x1007 | 0x20000);
-    put32(cases[13].file, ddsgen::MIP_COUNT, 2);
-    put32(cases[14].file, ddsgen::WIDTH, 0xFFFFFFFF);
-    put32(cases[14].file, ddsgen::HEIGHT, 0xFFFFFFFF);
+    cases[3].file[0] = 'X';
+    put32(cases[4].file, ddsgen::HEADER_SIZE, 128);
+    put32(cases[5].file, ddsgen::FOURCC, 0x30315844);
+    put32(cases[6].file, ddsgen::CAPS2, 0x200 | 0xFC00);
+    put32(cases[7].file, ddsgen::CAPS2, 0x200000);
+    put32(cases[8].file, ddsgen::FLAGS, 0x1007 | 0x800000);
+    put32(cases[9].file, ddsgen::FOURCC, 0x31495441);
+    put32(cases[10].file, ddsgen::PF_FLAGS, 0x20);
+    put32(cases[11].file, ddsgen::WIDTH, 0);
+    put32(cases[12].file, ddsgen::FLAGS, 0x1007 | 0x20000);
+    put32(cases[12].file, ddsgen::MIP_COUNT, 5); // 8x8 has 4
+    put32(cases[14].file, ddsgen::FLAGS, 0x1007 | 0x20000);
+    put32(cases[14].file, ddsgen::MIP_COUNT, 2);
     put32(cases[15].file, ddsgen::WIDTH, 0xFFFFFFFF);
     put32(cases[15].file, ddsgen::HEIGHT, 0xFFFFFFFF);
+    put32(cases[16].file, ddsgen::WIDTH, 0xFFFFFFFF);
+    put32(cases[16].file, ddsgen::HEIGHT, 0xFFFFFFFF);
     for (const auto &c : cases) {
         dds_image_s image;
         std::string error;
-        EXPECT_FALSE(dds_parse(c.file.data(), c.file.size(), &image, &error)) << c.what;
+        bool cut = !c.cut;
+        EXPECT_FALSE(dds_parse(c.file.data(), c.file.size(), &image, &error, &cut)) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(cut, c.cut) << c.what;
     }
 }
 

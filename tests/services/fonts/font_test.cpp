@@ -76,8 +76,43 @@ TEST_F(font_test, strips_needing_more_than_2048_fail_and_missing_strips_say_so)
     // 8 glyphs a row, 8 rows: the last row starts at 1799 but its bottom would be at 2055.
     put("fonts/big.bmp", strip_bmp(std::vector<int>(64, 250), 256));
     EXPECT_EQ(thrown([&] { load_font("big"); }), "Error while creating font resource from'big'");
-    EXPECT_EQ(thrown([&] { load_font("absent"); }), "Error loading bitmap font 'absent'");
+    EXPECT_EQ(thrown([&] { load_font("absent"); }),
+              "Error loading bitmap font 'absent': there is no file 'data/fonts/absent.bmp' on disk or in a pack");
     EXPECT_EQ(font_resource_c::pack(std::vector<int>(56, 250), 256, 250, nullptr), 2048); // seven rows fit
+}
+
+// A strip that cannot be read keeps the message's words and says which file it was and what is
+// wrong with it.
+TEST_F(font_test, a_damaged_strip_is_named_with_what_is_wrong_with_it)
+{
+    start_fonts();
+    const std::vector<uint8_t> strip = strip_bmp({3, 4, 5}, 6);
+    struct
+    {
+        const char *what;
+        bool put;
+        std::vector<uint8_t> bytes;
+        std::string says; // after the message and ": ", with @ for the file
+    } cases[] = {
+        {"no strip", false, {}, "there is no file @ on disk or in a pack"},
+        {"an empty file", true, {}, "@ is empty"},
+        {"a strip cut short", true, std::vector<uint8_t>(strip.begin(), strip.begin() + 200),
+         "@ is cut short: it has 200 bytes, its header says " + std::to_string(strip.size())},
+        {"a TGA under the strip's name", true, imagegen::make_tga(imagegen::picture(4, 4), 24),
+         "@ is not a BMP image: it does not start with \"BM\""},
+        {"an image that is no strip", true, strip_bmp({3, 0, 4}, 5),
+         "@ cannot be used: it is no font strip: column 4 separates no glyph from the one before"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string name = "f" + std::to_string(n++);
+        if (c.put)
+            put("fonts/" + name + ".bmp", c.bytes);
+        std::string says = c.says;
+        says.replace(says.find('@'), 1, "'data/fonts/" + name + ".bmp'");
+        EXPECT_EQ(thrown([&] { load_font(name.c_str()); }), "Error loading bitmap font '" + name + "': " + says)
+            << c.what;
+    }
 }
 
 TEST_F(font_test, one_font_per_name_with_one_texture)

@@ -86,7 +86,8 @@ TEST_F(precached_real_texture, a_later_load_gets_the_same_entry_and_outlives_the
     release_res(res);
     EXPECT_FALSE(res->alive());
     EXPECT_EQ(thrown([&] { make_precached("precached_texture", root, "textures/none"); }),
-              "Texture 'textures/none' not found");
+              "Texture 'textures/none' not found: there is no file 'data/textures/none.bmp', 'data/textures/none.tga', "
+              "'data/textures/none.jpg', 'data/textures/none.dds' or 'data/textures/none.m1v' on disk or in a pack");
 }
 
 using precached_model = model_manager_fixture;

@@ -208,7 +208,8 @@ TEST_F(sound_manager, loading_failures_leave_nothing_behind)
         const char *name;
         const char *message;
     } cases[] = {
-        {"sounds/bad", "Could not load WAVE file 'sounds/bad.wav'"},
+        {"sounds/bad", "Could not load WAVE file 'sounds/bad.wav': 'data/sounds/bad.wav' is cut short: it has 16 "
+                       "bytes, its RIFF header says 757935413"},
         {"sounds/noformat", "Loading objects data from 'sounds/noformat.sfd' failed: format was not specified"},
     };
     for (const auto &c : cases) {
@@ -222,6 +223,58 @@ TEST_F(sound_manager, loading_failures_leave_nothing_behind)
     const std::string missing = thrown([&] { h.load("sounds/nowave", isound_mgr_c().manager(), 0); });
     EXPECT_NE(missing.find("sounds/nowave.wav"), std::string::npos) << missing;
     EXPECT_EQ(m_manager->first_child(), nullptr);
+}
+
+// A sample file that cannot be read keeps the loader's words and says which file it was and
+// what is wrong with it: the generators' files cut short, a file of the other kind, none at all.
+TEST_F(sound_manager, a_damaged_sample_file_is_named_with_what_is_wrong_with_it)
+{
+    const std::vector<uint8_t> wav = soundgen::make_wave(1, 22050, 16, soundgen::tone(22050, 1, 0.1, 440.0, 0.3));
+    const std::vector<uint8_t> ogg = soundgen::make_ogg(1, 22050, soundgen::tone(22050, 1, 0.5, 440.0, 0.3));
+    const size_t header = 44; // make_wave's RIFF, "fmt " and "data" headers
+    auto cut = [](const std::vector<uint8_t> &b, size_t n) { return std::vector<uint8_t>(b.begin(), b.begin() + n); };
+    const std::string not_read = "Could not load WAVE file '@@'";
+    const std::string not_ogg = "Input does not appear to be an Ogg bitstream";
+    struct
+    {
+        const char *what;
+        const char *format;
+        bool put;
+        std::vector<uint8_t> bytes;
+        std::string says; // @@ the sound's file name, @ the file as found
+    } cases[] = {
+        {"no WAVE file", "PCM", false, {}, "Could not open file @: there is no such file on disk or in a pack"},
+        {"an empty WAVE file", "PCM", true, {}, not_read + ": @ is empty"},
+        {"a WAVE file cut in its headers", "PCM", true, cut(wav, 30),
+         not_read + ": @ is cut short: it has 30 bytes, its RIFF header says " + std::to_string(wav.size())},
+        {"a WAVE file cut in its samples", "PCM", true, cut(wav, header + 100),
+         "wave_file_c::load: Internal error: @ is cut short: its \"data\" chunk says " +
+             std::to_string(wav.size() - header) + " bytes, 100 are left"},
+        {"a WAVE file that is an Ogg file", "PCM", true, ogg,
+         not_read + ": @ is not a RIFF WAVE file: it does not start with \"RIFF\" and \"WAVE\""},
+        {"no Ogg file", "Ogg", false, {}, "Could not open file @: there is no such file on disk or in a pack"},
+        {"an empty Ogg file", "Ogg", true, {}, "Empty Ogg file '@@': @ is empty"},
+        {"an Ogg file cut in its headers", "Ogg", true, cut(ogg, 100),
+         not_ogg + ": @ is cut short: it has 100 bytes, its page at byte "},
+        {"an Ogg file that is a WAVE file", "Ogg", true, wav,
+         not_ogg + ": @ is not an Ogg Vorbis file: it does not start with \"OggS\""},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string name = "sounds/s" + std::to_string(n++);
+        const std::string file = name + (std::string(c.format) == "PCM" ? ".wav" : ".Ogg");
+        put_file(name + ".sfd", std::string("format = ") + c.format + ";");
+        if (c.put)
+            put_file(file, sound_world::bytes(c.bytes));
+        std::string expected = c.says;
+        if (expected.find("@@") != std::string::npos)
+            expected.replace(expected.find("@@"), 2, file);
+        expected.replace(expected.find('@'), 1, "'data/" + file + "'");
+        isound_c h;
+        const std::string message = thrown([&] { h.load(name.c_str(), isound_mgr_c().manager(), 0); });
+        EXPECT_EQ(message.substr(0, expected.size()), expected) << c.what << ": " << message;
+        EXPECT_EQ(h.resource(), nullptr) << c.what;
+    }
 }
 
 TEST_F(sound_manager, operations_without_a_buffer_assert)

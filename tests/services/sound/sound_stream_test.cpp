@@ -3,6 +3,7 @@
 #include "tests/services/sound/sound_world.h"
 
 #include "basics/console_log.h"
+#include "tests/basics/log_ring.h"
 #include "basics/vec3.h"
 #include "services/sound_stream.h"
 
@@ -53,6 +54,15 @@ protected:
         return out;
     }
     ogg_stream_sound_c *stream(isound_c &h) { return resource<ogg_stream_sound_c>(h); }
+    // Plays a mono sound through to its end: the mix hears `expected` on its left, then silence.
+    void play_mono_to_its_end(isound_c &h, const soundgen::samples &expected)
+    {
+        h.play();
+        const soundgen::samples out = hear((int)expected.size() + 4 * 8192, 3000);
+        for (size_t i = 0; i < expected.size(); i++)
+            ASSERT_EQ(out[2 * i], expected[i]) << "frame " << i;
+        EXPECT_EQ(h.is_playing(), 0);
+    }
 };
 
 // A music-like stereo signal: two tones, neither repeating at the block length.
@@ -173,32 +183,69 @@ TEST_F(ogg_stream, a_looped_stream_without_samples_ends_instead_of_rewinding_for
     EXPECT_EQ(stream(h)->finished, 1);
 }
 
-TEST_F(ogg_stream, a_damaged_page_is_skipped_and_the_stream_goes_on)
+// Noise bursts of a quarter second each at 44100 Hz mono: many pages, where a tone would fit
+// in two.
+soundgen::samples noise_bursts(unsigned count, double first_hz)
 {
-    // Noise bursts: many pages, where a tone would fit in two.
     soundgen::samples bursts;
-    for (unsigned i = 0; i < 12; i++) {
-        const soundgen::samples b = soundgen::click(44100, 1, 0.25, 600.0 + 100.0 * i, i + 1);
+    for (unsigned i = 0; i < count; i++) {
+        const soundgen::samples b = soundgen::click(44100, 1, 0.25, first_hz + 100.0 * i, i + 1);
         bursts.insert(bursts.end(), b.begin(), b.end());
     }
-    std::vector<uint8_t> ogg = soundgen::make_ogg(1, 44100, bursts);
-    const size_t whole = plain_decode(ogg).size();
-    // Spoil a byte inside a page in the middle of the audio: that page fails its checksum.
+    return bursts;
+}
+
+// Where the pages of an Ogg file start.
+std::vector<size_t> page_starts(const std::vector<uint8_t> &ogg)
+{
     std::vector<size_t> pages;
     for (size_t i = 0; i + 4 <= ogg.size(); i++)
         if (std::memcmp(ogg.data() + i, "OggS", 4) == 0)
             pages.push_back(i);
+    return pages;
+}
+
+TEST_F(ogg_stream, a_damaged_page_is_skipped_and_the_stream_goes_on)
+{
+    std::vector<uint8_t> ogg = soundgen::make_ogg(1, 44100, noise_bursts(12, 600.0));
+    const size_t whole = plain_decode(ogg).size();
+    // Spoil a byte inside a page in the middle of the audio: that page fails its checksum.
+    const std::vector<size_t> pages = page_starts(ogg);
     ASSERT_GT(pages.size(), 6u);
     ogg[pages[pages.size() / 2] + 40] ^= 0x55;
     const soundgen::samples expected = plain_decode(ogg);
     ASSERT_LT(expected.size(), whole);
     put_ogg("sounds/hole", "format = Ogg;", ogg);
-    isound_c &h = load("sounds/hole");
-    h.play();
-    const soundgen::samples out = hear((int)expected.size() + 4 * 8192, 3000);
-    for (size_t i = 0; i < expected.size(); i++)
-        ASSERT_EQ(out[2 * i], expected[i]) << "frame " << i;
-    EXPECT_EQ(h.is_playing(), 0);
+    play_mono_to_its_end(load("sounds/hole"), expected);
+}
+
+// An Ogg file cut in its audio still opens: it plays what it has, as the decoder reads it, and
+// the log says once which file is cut and where, however often the sound is loaded again.
+TEST_F(ogg_stream, a_cut_stream_plays_what_it_has_and_the_log_says_so_once)
+{
+    const std::vector<uint8_t> whole = soundgen::make_ogg(1, 44100, noise_bursts(8, 500.0));
+    const std::vector<uint8_t> ogg(whole.begin(), whole.begin() + (long)whole.size() * 2 / 3);
+    const size_t last_page = page_starts(ogg).back();
+    const soundgen::samples expected = plain_decode(ogg);
+    ASSERT_GT(expected.size(), 0u);
+    ASSERT_LT(expected.size(), plain_decode(whole).size());
+    put_ogg("sounds/cut", "format = Ogg;", ogg);
+
+    const std::string mark = log_mark();
+    play_mono_to_its_end(load("sounds/cut"), expected);
+    // Everything released, the next load reads the file anew.
+    m_handles.clear();
+    m_root->collect_dead_children();
+    ASSERT_EQ(m_manager->first_child(), nullptr);
+    load("sounds/cut");
+
+    const std::vector<std::string> lines = log_since(mark);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string said = "Sound 'sounds/cut' plays what can be decoded of its file: 'data/sounds/cut.Ogg' is cut "
+                             "short: it has " +
+                             std::to_string(ogg.size()) + " bytes, its page at byte " + std::to_string(last_page) +
+                             " needs ";
+    EXPECT_EQ(lines[0].substr(0, said.size()), said) << lines[0];
 }
 
 TEST_F(ogg_stream, a_3d_stream_is_mono_and_placed)
@@ -234,8 +281,9 @@ TEST_F(ogg_stream, refusals_free_the_decoder_and_leave_no_entry)
     } cases[] = {
         {"sounds/stereo3d", "3D sound must be mono: 'sounds/stereo3d'"},
         {"sounds/chained", "Ogg file 'sounds/chained' must have only 1 logical bitstream"},
-        {"sounds/empty", "Empty Ogg file 'sounds/empty.Ogg'"},
-        {"sounds/text", "Input does not appear to be an Ogg bitstream"},
+        {"sounds/empty", "Empty Ogg file 'sounds/empty.Ogg': 'data/sounds/empty.Ogg' is empty"},
+        {"sounds/text", "Input does not appear to be an Ogg bitstream: 'data/sounds/text.Ogg' is not an Ogg Vorbis "
+                        "file: it does not start with \"OggS\""},
     };
     for (const auto &c : cases) {
         isound_c h;

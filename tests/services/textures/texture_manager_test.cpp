@@ -5,6 +5,7 @@
 #include "texture_fixture.h"
 #include "tools/ddsgen/ddsgen.h"
 #include "tools/imagegen/imagegen.h"
+#include "tools/videogen/videogen.h"
 
 #include <fstream>
 #include <iterator>
@@ -71,7 +72,9 @@ TEST_F(texture_manager_test, image_then_dds_then_video_and_else_not_found)
     EXPECT_EQ(attr(clip, "alphablended"), 0);
 
     const int children = child_count(mgr);
-    EXPECT_EQ(thrown([&] { load("nothing"); }), "Texture 'nothing' not found");
+    EXPECT_EQ(thrown([&] { load("nothing"); }),
+              "Texture 'nothing' not found: there is no file 'data/nothing.bmp', 'data/nothing.tga', 'data/nothing.jpg', "
+              "'data/nothing.dds' or 'data/nothing.m1v' on disk or in a pack");
     EXPECT_EQ(child_count(mgr), children) << "a failed lookup leaves nothing behind";
 }
 
@@ -90,7 +93,10 @@ TEST_F(texture_manager_test, sides_must_be_powers_of_two_up_to_2048)
         if (c.ok) {
             EXPECT_NE(load(name.c_str()), nullptr) << name;
         } else {
-            EXPECT_EQ(thrown([&] { load(name.c_str()); }), "Texture '" + name + "' not found");
+            EXPECT_EQ(thrown([&] { load(name.c_str()); }),
+                      "Texture '" + name + "' not found: 'data/" + name + ".bmp' cannot be used: it is " +
+                          std::to_string(c.w) + " x " + std::to_string(c.h) +
+                          " pixels, and a texture's sides are powers of two up to 2048");
         }
     }
     // Without the lookup in between the caller sees the limits.
@@ -216,11 +222,81 @@ TEST_F(texture_manager_test, damaged_dds_files_are_not_found)
     put("cube.dds", cube);
     put("cut.dds", cut);
     put("empty.dds", {});
-    for (const char *name : {"cube", "cut", "empty"})
-        EXPECT_EQ(thrown([&] { load(name); }), std::string("Texture '") + name + "' not found");
+    // The lookup's message says what is wrong with which file.
+    EXPECT_EQ(thrown([&] { load("cube"); }), "Texture 'cube' not found: 'data/cube.dds' is not a DDS texture the game "
+                                              "reads: cube maps are not supported");
+    EXPECT_EQ(thrown([&] { load("cut"); }), "Texture 'cut' not found: 'data/cut.dds' is cut short: mip level 0 runs "
+                                             "past the end of the file (it has 135 bytes, the levels up to it need 136)");
+    EXPECT_EQ(thrown([&] { load("empty"); }), "Texture 'empty' not found: 'data/empty.dds' is empty");
     // The data class itself says what went wrong.
-    EXPECT_EQ(thrown([&] { new dds_texture_data_c(mgr, "empty"); }), "Empty DDS file 'empty.dds'");
-    EXPECT_EQ(thrown([&] { new dds_texture_data_c(mgr, "cube"); }), "Could not load DDS texture 'cube.dds'");
+    EXPECT_EQ(thrown([&] { new dds_texture_data_c(mgr, "empty"); }),
+              "Empty DDS file 'empty.dds': 'data/empty.dds' is empty");
+    EXPECT_EQ(thrown([&] { new dds_texture_data_c(mgr, "cube"); }),
+              "Could not load DDS texture 'cube.dds': 'data/cube.dds' is not a DDS texture the game reads: cube maps "
+              "are not supported");
+    EXPECT_EQ(child_count(mgr), 0);
+}
+
+// Whatever stands behind a name, the lookup's one message keeps its words and says which file
+// it was, where it was found, and what is wrong with it: the generators' own files cut short,
+// files of another kind under the name, or no file at all.
+TEST_F(texture_manager_test, a_damaged_file_is_named_with_what_is_wrong_with_it)
+{
+    start_manager();
+    auto cut = [](std::vector<uint8_t> b, size_t n) {
+        b.resize(n);
+        return b;
+    };
+    const std::vector<uint8_t> bmp8 = bmp(8, 8); // 54 + 8 rows of 24 bytes
+    const std::vector<uint8_t> tga8 = imagegen::make_tga(imagegen::picture(8, 8, 0x336699), 24); // 18 + 192
+    const std::vector<uint8_t> jpg16 = imagegen::make_jpeg(imagegen::picture(16, 16, 0x336699));
+    const std::vector<uint8_t> dds4 = dds(ddsgen::A8R8G8B8); // 128 + 64
+    videogen::mosaic picture{4, 4, std::vector<uint32_t>(16, 0x336699)};
+    const std::vector<uint8_t> m1v = videogen::make_m1v({picture, picture});
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                      0, 0, 0, 8, 0, 0, 0, 8, 8, 2, 0, 0, 0, 0x4B, 0x6D, 0x29, 0xDC};
+    struct
+    {
+        const char *what;
+        const char *file; // put under the name with this ending; null: none
+        std::vector<uint8_t> bytes;
+        std::string says; // after "Texture '<name>' not found: ", with @ for the file as found
+    } cases[] = {
+        {"no file at all", nullptr, {}, ""},
+        {"an empty image", ".tga", {}, "@ is empty"},
+        {"a BMP cut short", ".bmp", cut(bmp8, 100), "@ is cut short: it has 100 bytes, its header says 246"},
+        {"a BMP that is a PNG", ".bmp", png, "@ is not a BMP image: it does not start with \"BM\""},
+        {"a TGA cut short", ".tga", cut(tga8, 100), "@ is cut short: it has 100 bytes, its 8 x 8 pixels need 210"},
+        {"a TGA that is a PNG", ".tga", png,
+         "@ is not an uncompressed 24- or 32-bit TGA image: its colour map type is 80 and its image type 78 (0 and "
+         "2 are read)"},
+        {"a JPEG cut short", ".jpg", cut(jpg16, jpg16.size() / 2), "@ is cut short: it ends before its picture does ("},
+        {"a JPEG that is a BMP", ".jpg", bmp8, "@ is not a JPEG image: it does not start with the JPEG marker FF D8"},
+        {"a DDS file cut short", ".dds", cut(dds4, 150),
+         "@ is cut short: mip level 0 runs past the end of the file (it has 150 bytes, the levels up to it need 192)"},
+        {"a DDS file that is a PNG", ".dds", png, "@ is not a DDS texture the game reads: not a DDS header"},
+        {"a video cut after its sequence header", ".m1v", cut(m1v, 12), "@ is cut short: it ends before its first picture"},
+        {"a video that is a PNG", ".m1v", png,
+         "@ is not an MPEG-1 video: it does not start with a sequence header (00 00 01 B3)"},
+        // The disk's spelling is the one named, as a player finds the file.
+        {"a cut image under other letters", ".TGA", cut(tga8, 100),
+         "@ is cut short: it has 100 bytes, its 8 x 8 pixels need 210"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string name = "t" + std::to_string(n++);
+        std::string says = c.says;
+        if (c.file) {
+            put(name + c.file, c.bytes);
+            says.replace(says.find('@'), 1, "'data/" + name + c.file + "'");
+        } else {
+            says = "there is no file 'data/" + name + ".bmp', 'data/" + name + ".tga', 'data/" + name + ".jpg', 'data/" +
+                   name + ".dds' or 'data/" + name + ".m1v' on disk or in a pack";
+        }
+        const std::string expected = "Texture '" + name + "' not found: " + says;
+        const std::string message = thrown([&] { load(name.c_str()); });
+        EXPECT_EQ(message.substr(0, expected.size()), expected) << c.what << ": " << message;
+    }
     EXPECT_EQ(child_count(mgr), 0);
 }
 
@@ -346,7 +422,9 @@ TEST_F(texture_manager_test, video_needs_32_bit_textures)
     put("clip.m1v", source_fixture("solid3.m1v"));
     EXPECT_EQ(thrown([&] { new mpeg_texture_data_c(mgr, "clip"); }),
               "To use video textures 3D adapter must support 32 bit alpha-rgb textures (D3DFMT_X8R8G8B8)");
-    EXPECT_EQ(thrown([&] { load("clip"); }), "Texture 'clip' not found");
+    EXPECT_EQ(thrown([&] { load("clip"); }),
+              "Texture 'clip' not found: 'data/clip.m1v' cannot be used: To use video textures 3D adapter must "
+              "support 32 bit alpha-rgb textures (D3DFMT_X8R8G8B8)");
 }
 
 TEST_F(texture_manager_test, the_manager_answers_its_root_request)

@@ -188,7 +188,8 @@ TEST_F(ui_text_test, groups_of_more_than_ten_and_unreadable_fonts_are_refused_an
 
     attribute_list_c unknown = text_attrs("x", rect(0, 0, 10, 10));
     set_attribute_by_id(unknown, string_to_id("font_name"), text_value("missing"));
-    EXPECT_EQ(thrown_text([&] { new static_text(root, &unknown); }), "Error loading bitmap font 'missing'")
+    EXPECT_EQ(thrown_text([&] { new static_text(root, &unknown); }),
+              "Error loading bitmap font 'missing': there is no file 'data/fonts/missing.bmp' on disk or in a pack")
         << "the font manager's own error reaches the script";
 }
 

@@ -81,7 +81,10 @@ TEST_F(image_manager_test, a_texture_handed_in_stays_with_its_owner_and_a_missin
     release_res(panel);
     EXPECT_FALSE(panel->alive());
 
-    EXPECT_EQ(thrown_text([&] { image("no_such_texture", 1, 1); }), "Texture 'textures/no_such_texture' not found");
+    EXPECT_EQ(thrown_text([&] { image("no_such_texture", 1, 1); }),
+              "Texture 'textures/no_such_texture' not found: there is no file 'data/textures/no_such_texture.bmp', "
+              "'data/textures/no_such_texture.tga', 'data/textures/no_such_texture.jpg', "
+              "'data/textures/no_such_texture.dds' or 'data/textures/no_such_texture.m1v' on disk or in a pack");
     EXPECT_EQ(thrown_text([&] { image("ui_states", 0, 1); }), "Invalid column number 0");
     root->collect_dead_children();
     EXPECT_EQ(child_count(mgr), 0) << "a refused image gives its texture back";
