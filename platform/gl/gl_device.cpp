@@ -823,10 +823,12 @@ HRESULT gl_device_c::present(const IDirect3DDevice8 &device, HWND)
     if (make_current()) {
         if (m_observer)
             m_observer->on_present(device);
-        // Input that reached the program while this picture was drawn was made while the one
-        // before it showed: taken in now, it is counted before this picture, not after it.
-        display_pump_events();
+        // Input that reached the program while this picture was drawn and put up was made while
+        // the one before it showed: taken in before the picture is counted, it counts before it,
+        // not after it. A software rasterizer draws inside the swap, and the picture shows only
+        // once the server has handled the swap's requests: the input is taken in after those.
         SDL_GL_SwapWindow(window());
+        display_pump_events_after_picture();
     }
     return D3D_OK;
 }

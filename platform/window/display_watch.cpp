@@ -138,6 +138,15 @@ bool display_pump_events()
     return !display_lost();
 }
 
+bool display_pump_events_after_picture()
+{
+    if (display_check())
+        return false;
+    if (Display *display = g_watched.load())
+        XSync(display, False);
+    return display_pump_events();
+}
+
 const char *display_lost()
 {
     return g_lost.load() ? gone : nullptr;

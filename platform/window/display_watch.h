@@ -38,6 +38,11 @@ const char *display_check();
 // SDL_PumpEvents, unless display_check finds the display lost: every pump of SDL's events goes
 // through here. Whether the display is still there.
 bool display_pump_events();
+// After a picture was handed to the server: waits until the server has handled every request
+// sent so far, the picture's among them, then pumps as display_pump_events does. An event the
+// server made before it put the picture up is so taken in before the picture counts as shown.
+// Without a watched X11 connection, a plain pump.
+bool display_pump_events_after_picture();
 // Why the display was lost ("the X server went away"), or null while it is there.
 const char *display_lost();
 
