@@ -301,6 +301,12 @@ TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_an
     std::vector<pointer_event_s> burst{to(340, 150)};
     for (int i = 0; i < 40; ++i)
         burst.insert(burst.end(), {PRESS, RELEASE});
+    // More changes than are kept, with a click on the control last: it must not be the one lost.
+    std::vector<pointer_event_s> burst_then_click = burst;
+    burst_then_click.insert(burst_then_click.end(), {to(40, 150), PRESS});
+    // A held press's release, then more changes than are kept: the release must stay.
+    std::vector<pointer_event_s> release_then_burst{RELEASE};
+    release_then_burst.insert(release_then_burst.end(), burst.begin(), burst.end());
     const slow_frames_case_s cases[] = {
         {"a click, the pointer moved away at once",
          {{{to(40, 150), PRESS, RELEASE, to(340, 150)}, {"40,150 down", "40,150 up", "340,150 up", "340,150 up"}}}},
@@ -316,6 +322,13 @@ TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_an
          {{burst, {"340,150 down", "340,150 up"}},
           {{to(40, 150), PRESS}, {"40,150 down", "40,150 down"}},
           {{RELEASE, to(340, 150)}, {"40,150 up", "340,150 up"}}}},
+        {"forty clicks and then one on the control held, all in one frame: the oldest clicks go, not the newest",
+         {{burst_then_click, {"340,150 down", "340,150 up", "40,150 down"}},
+          {{RELEASE, to(340, 150)}, {"40,150 up", "340,150 up"}}}},
+        {"a press held into the next frame, whose release comes before forty clicks: the button goes up first",
+         {{{to(40, 150), PRESS}, {"40,150 down"}},
+          {release_then_burst,
+           {"40,150 up", "340,150 down", "340,150 up", "340,150 down", "340,150 up", "340,150 up"}}}},
     };
     // SDL holds the pointer while a button is down and, letting it go, hears from the X server
     // where the server's own pointer is: that pointer goes inside the window. And SDL drops a
