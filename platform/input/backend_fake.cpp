@@ -23,6 +23,9 @@ struct fake_s
     int next_age = 0;
     int read_age = 0;
     uint32_t read_picture = 0;
+    // The seconds the next mouse read reports, and the ones the latest read reported.
+    double next_seconds = 0.0;
+    double read_seconds = 0.0;
     std::vector<failure_s> failures;
 };
 
@@ -64,6 +67,8 @@ bool fake_read_mouse(DIMOUSESTATE2 *state)
     fake().read_age = fake().next_age;
     fake().read_picture = pictures_shown();
     fake().next_age = 0;
+    fake().read_seconds = fake().next_seconds;
+    fake().next_seconds = 0.0;
     return true;
 }
 
@@ -80,10 +85,16 @@ DWORD fake_change_age()
     return DWORD(fake().read_age) + (pictures_shown() - fake().read_picture);
 }
 
+double fake_change_seconds()
+{
+    return fake().read_seconds;
+}
+
 } // namespace
 
 const input_backend_s input_backend_fake = {
     "fake", fake_check, fake_open, fake_close, fake_read_keyboard, fake_read_mouse, fake_lost, fake_change_age,
+    fake_change_seconds,
 };
 
 void dinput_fake_use()
@@ -119,6 +130,11 @@ void dinput_fake_button(int button, bool down)
 void dinput_fake_button_age(int pictures)
 {
     fake().next_age = pictures;
+}
+
+void dinput_fake_button_seconds(double seconds)
+{
+    fake().next_seconds = seconds;
 }
 
 void dinput_fake_lose()

@@ -1,4 +1,5 @@
 #include "platform/input/input_core.h"
+#include "platform/sys/systime.h"
 #include "platform/window/display_watch.h"
 #include "platform/window/keymap.h"
 #include "platform/window/pictures_shown.h"
@@ -28,6 +29,7 @@ struct button_change_s
     int x, y;                   // the pointer in that window then
     unsigned long reads_before; // the reads of the mouse made before the change came
     uint32_t picture;           // the pictures shown when it came
+    int64_t came;               // the high-resolution counter when it came
 };
 std::deque<button_change_s> changes;
 // The reads of the mouse since it opened.
@@ -79,6 +81,15 @@ Uint32 reported_buttons = 0;
 // The latest read reported a change, that came when this many pictures had been shown.
 bool change_reported = false;
 uint32_t reported_picture = 0;
+// How long before the latest read the change it reported came, in seconds.
+double reported_seconds = 0.0;
+
+int64_t counter_now()
+{
+    int64_t now = 0;
+    QueryPerformanceCounter(&now);
+    return now;
+}
 // Key presses since the last read: a tap inside one frame is seen down once.
 bool pressed_keys[SDL_NUM_SCANCODES];
 // Where the movement read so far has put the game's pointer: the sum of every movement
@@ -94,7 +105,7 @@ int SDLCALL watch_input(void *, SDL_Event *ev)
     } else if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button >= 1 &&
                ev->button.button <= 32) {
         keep_change({ev->button.windowID, (Uint32)SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
-                     ev->button.x, ev->button.y, reads, pictures_shown()});
+                     ev->button.x, ev->button.y, reads, pictures_shown(), counter_now()});
     } else if (ev->type == SDL_KEYDOWN && ev->key.keysym.scancode >= 0 &&
                ev->key.keysym.scancode < SDL_NUM_SCANCODES) {
         pressed_keys[ev->key.keysym.scancode] = true;
@@ -119,6 +130,7 @@ bool sdl_open()
         reads = 0;
         reported_buttons = 0;
         change_reported = false;
+        reported_seconds = 0.0;
         shown_x = shown_y = 0;
         std::memset(pressed_keys, 0, sizeof pressed_keys);
     }
@@ -162,10 +174,14 @@ bool sdl_read_mouse(DIMOUSESTATE2 *state)
     }
     ++reads;
     change_reported = !changes.empty();
+    reported_seconds = 0.0;
     if (change_reported) {
         const button_change_s change = changes.front();
         changes.pop_front();
         reported_picture = change.picture;
+        int64_t frequency = 0;
+        if (QueryPerformanceFrequency(&frequency) && frequency > 0)
+            reported_seconds = double(counter_now() - change.came) / double(frequency);
         buttons = change.down ? reported_buttons | change.button : reported_buttons & ~change.button;
         window = SDL_GetWindowFromID(change.window);
         x = change.x;
@@ -213,8 +229,14 @@ DWORD sdl_change_age()
     return change_reported ? pictures_shown() - reported_picture : 0;
 }
 
+double sdl_change_seconds()
+{
+    return reported_seconds;
+}
+
 } // namespace
 
 const input_backend_s input_backend_sdl = {
     "sdl", sdl_check, sdl_open, sdl_close, sdl_read_keyboard, sdl_read_mouse, sdl_lost, sdl_change_age,
+    sdl_change_seconds,
 };

@@ -27,6 +27,10 @@ void dinput_fake_button(int button, bool down);
 // reports it to dinput_mouse_change_age, and it grows with each picture presented after the read,
 // as with the SDL backend; later reads report 0 until it is set again.
 void dinput_fake_button_age(int pictures);
+// The button changes set for the next mouse read reached the program that many seconds before
+// it: that read reports it to dinput_mouse_change_seconds; later reads report 0 until it is set
+// again.
+void dinput_fake_button_seconds(double seconds);
 // Both devices lose their input: reads fail with DIERR_INPUTLOST until re-acquired.
 void dinput_fake_lose();
 // Devices of the input object that are alive (created, not released).

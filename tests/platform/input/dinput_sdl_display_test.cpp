@@ -1,6 +1,7 @@
 #include "dinput_fixture.h"
 #include "platform/d3d/d3d8.h"
 #include "platform/input/input_core.h"
+#include "platform/sys/systime.h"
 #include "platform/window/keymap.h"
 #include "platform/window/window_sdl.h"
 
@@ -134,6 +135,48 @@ TEST_F(dinput_sdl_test, a_button_change_tells_the_pictures_presented_since_it_ca
     }
     device->Release();
     d3d->Release();
+}
+
+// A hold is timed by when its press and its release came, not by the frames that read them: the
+// read that reports a button change tells how long before it the change came, on the
+// high-resolution counter's clock; a read that reports none tells 0. The test knows when it
+// pushed each change and when it read, within bounds.
+TEST_F(dinput_sdl_test, a_button_change_tells_how_long_before_the_read_it_came)
+{
+    int64_t frequency = 0;
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    const auto now = [frequency] {
+        int64_t count = 0;
+        QueryPerformanceCounter(&count);
+        return double(count) / double(frequency);
+    };
+    const auto wait = [&](double seconds) {
+        for (const double until = now() + seconds; now() < until;)
+            Sleep(5);
+    };
+    struct bounds_s
+    {
+        double before, after;
+    };
+    const auto push = [&](Uint32 type) {
+        const double before = now();
+        push_button(type);
+        return bounds_s{before, now()};
+    };
+    DIMOUSESTATE2 state{};
+    const bounds_s press = push(SDL_MOUSEBUTTONDOWN);
+    wait(0.1);
+    const bounds_s release = push(SDL_MOUSEBUTTONUP);
+    wait(0.1);
+    for (const bounds_s &change : {press, release}) {
+        const double read_before = now();
+        ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+        const double read_after = now();
+        EXPECT_GE(dinput_mouse_change_seconds(), read_before - change.after);
+        EXPECT_LE(dinput_mouse_change_seconds(), read_after - change.before);
+    }
+    ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+    EXPECT_EQ(dinput_mouse_change_seconds(), 0.0) << "a read that reports no change";
 }
 
 // A window of SDL's own, fed with the pointer events the X server would send it, on an X server
