@@ -23,6 +23,7 @@ input_service_c::input_service_c(abstract_c *parent, const attribute_list_c *att
 {
     clear_state();
     m_initialized = 0;
+    m_tick_time = m_mouse_time = 0.0f;
 }
 
 void input_service_c::clear_state()
@@ -41,6 +42,9 @@ void input_service_c::on_shutdown()
 int input_service_c::handle_message(const msg_c *message, abstract_c *)
 {
     if (*message == MSG_VAR(tick)) {
+        if (msg_arg_is(0, value_c::FLOAT))
+            m_tick_time = msg_arg(0)->get_float();
+        m_mouse_time = m_tick_time;
         poll();
         return 0;
     }
@@ -187,6 +191,9 @@ void dinput_c::poll()
         m_wheel += (float)mouse.lZ / 120.0f;
         for (int i = 0; i < 3; ++i)
             m_buttons[i] = (mouse.rgbButtons[i] & 0x80) ? 1 : 0;
+        // The read comes after the tick's time was taken (the root's pause, the handlers before
+        // this one): the change counts as made that much earlier than it was.
+        m_mouse_time = float(double(m_tick_time) - dinput_mouse_change_seconds());
     }
 
     std::memset(m_keys, 0, sizeof m_keys);

@@ -12,6 +12,12 @@
 // the latest read brought was made, counted up to the call, so that a press acts only on what
 // was on the screen then; 0 when that read brought none, and from the window messages, which
 // cannot tell.
+// mouse_time: the time on the ticks' clock (the seconds since the start that `tick` brings) that
+// the mouse state of the latest read holds for, so that a hold is timed by when its press and its
+// release were made: when that read brought a button change, the time the change reached the
+// program, placed back from the tick that read it (the state is as it was then, and what came
+// after waits for a later read); else that tick's time; from the window messages, which cannot
+// tell, the latest tick's. 0 before the first tick.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +44,7 @@ public:
     // Movement and wheel to 0; the buttons stay.
     void reset_mouse_state();
     virtual int pictures_since_button_change() const;
+    float mouse_time() const { return m_mouse_time; }
     // Whether the key with that scan code is down; false for codes outside 0..255.
     bool key_down(int scan_code) const;
 
@@ -51,6 +58,9 @@ protected:
     int m_mouse_dy;
     float m_wheel;
     int m_buttons[3];
+    // The latest tick's time, and mouse_time.
+    float m_tick_time;
+    float m_mouse_time;
 };
 
 // The input service of the tree, asked by for_who: assertions "m_root" (no root), the send of
