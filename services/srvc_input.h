@@ -15,9 +15,11 @@
 // mouse_time: the time on the ticks' clock (the seconds since the start that `tick` brings) that
 // the mouse state of the latest read holds for, so that a hold is timed by when its press and its
 // release were made: when that read brought a button change, the time the change reached the
-// program, placed back from the tick that read it (the state is as it was then, and what came
-// after waits for a later read); else that tick's time; from the window messages, which cannot
-// tell, the latest tick's. 0 before the first tick.
+// program (the state is as it was then, and what came after waits for a later read); else the
+// read's time. The DirectInput service places the input's times on the ticks' clock by one offset
+// for all, taken from the reads (the ticks and the input run on the same counter; with an input
+// clock that stands still, as the fake backend's, the read is at its tick's time); from the
+// window messages, which cannot tell, it is the latest tick's time. 0 before the first tick.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +89,9 @@ private:
     IDirectInput8 *m_pDI = nullptr;
     IDirectInputDevice8 *m_pMouse = nullptr;
     IDirectInputDevice8 *m_pKeyboard = nullptr;
+    // The ticks' clock less the input's, as closely as the reads have shown it.
+    bool m_clock_known = false;
+    double m_clock_offset = 0.0;
 };
 
 class win32input_c : public input_service_c

@@ -26,6 +26,8 @@ struct fake_s
     // The seconds the next mouse read reports, and the ones the latest read reported.
     double next_seconds = 0.0;
     double read_seconds = 0.0;
+    double clock = 0.0;
+    double read_clock = 0.0; // the clock at the latest mouse read
     std::vector<failure_s> failures;
 };
 
@@ -68,6 +70,7 @@ bool fake_read_mouse(DIMOUSESTATE2 *state)
     fake().read_picture = pictures_shown();
     fake().next_age = 0;
     fake().read_seconds = fake().next_seconds;
+    fake().read_clock = fake().clock;
     fake().next_seconds = 0.0;
     return true;
 }
@@ -90,11 +93,16 @@ double fake_change_seconds()
     return fake().read_seconds;
 }
 
+double fake_read_time()
+{
+    return fake().read_clock;
+}
+
 } // namespace
 
 const input_backend_s input_backend_fake = {
     "fake", fake_check, fake_open, fake_close, fake_read_keyboard, fake_read_mouse, fake_lost, fake_change_age,
-    fake_change_seconds,
+    fake_change_seconds, fake_read_time,
 };
 
 void dinput_fake_use()
@@ -135,6 +143,11 @@ void dinput_fake_button_age(int pictures)
 void dinput_fake_button_seconds(double seconds)
 {
     fake().next_seconds = seconds;
+}
+
+void dinput_fake_clock(double seconds)
+{
+    fake().clock = seconds;
 }
 
 void dinput_fake_lose()

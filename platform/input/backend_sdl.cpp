@@ -81,7 +81,8 @@ Uint32 reported_buttons = 0;
 // The latest read reported a change, that came when this many pictures had been shown.
 bool change_reported = false;
 uint32_t reported_picture = 0;
-// How long before the latest read the change it reported came, in seconds.
+// When the latest read was made, and how long before it the change it reported came, in seconds.
+double read_time = 0.0;
 double reported_seconds = 0.0;
 
 int64_t counter_now()
@@ -89,6 +90,12 @@ int64_t counter_now()
     int64_t now = 0;
     QueryPerformanceCounter(&now);
     return now;
+}
+
+double counter_seconds(int64_t count)
+{
+    int64_t frequency = 0;
+    return QueryPerformanceFrequency(&frequency) && frequency > 0 ? double(count) / double(frequency) : 0.0;
 }
 // Key presses since the last read: a tap inside one frame is seen down once.
 bool pressed_keys[SDL_NUM_SCANCODES];
@@ -130,7 +137,7 @@ bool sdl_open()
         reads = 0;
         reported_buttons = 0;
         change_reported = false;
-        reported_seconds = 0.0;
+        read_time = reported_seconds = 0.0;
         shown_x = shown_y = 0;
         std::memset(pressed_keys, 0, sizeof pressed_keys);
     }
@@ -173,15 +180,15 @@ bool sdl_read_mouse(DIMOUSESTATE2 *state)
     while (drop_oldest_click(LONGEST_WAIT_READS)) {
     }
     ++reads;
+    const int64_t now = counter_now();
+    read_time = counter_seconds(now);
     change_reported = !changes.empty();
     reported_seconds = 0.0;
     if (change_reported) {
         const button_change_s change = changes.front();
         changes.pop_front();
         reported_picture = change.picture;
-        int64_t frequency = 0;
-        if (QueryPerformanceFrequency(&frequency) && frequency > 0)
-            reported_seconds = double(counter_now() - change.came) / double(frequency);
+        reported_seconds = counter_seconds(now - change.came);
         buttons = change.down ? reported_buttons | change.button : reported_buttons & ~change.button;
         window = SDL_GetWindowFromID(change.window);
         x = change.x;
@@ -234,9 +241,14 @@ double sdl_change_seconds()
     return reported_seconds;
 }
 
+double sdl_read_time()
+{
+    return read_time;
+}
+
 } // namespace
 
 const input_backend_s input_backend_sdl = {
     "sdl", sdl_check, sdl_open, sdl_close, sdl_read_keyboard, sdl_read_mouse, sdl_lost, sdl_change_age,
-    sdl_change_seconds,
+    sdl_change_seconds, sdl_read_time,
 };

@@ -164,3 +164,8 @@ double dinput_mouse_change_seconds()
 {
     return backend->change_seconds();
 }
+
+double dinput_mouse_read_time()
+{
+    return backend->read_time();
+}

@@ -137,10 +137,10 @@ TEST_F(dinput_sdl_test, a_button_change_tells_the_pictures_presented_since_it_ca
     d3d->Release();
 }
 
-// A hold is timed by when its press and its release came, not by the frames that read them: the
-// read that reports a button change tells how long before it the change came, on the
-// high-resolution counter's clock; a read that reports none tells 0. The test knows when it
-// pushed each change and when it read, within bounds.
+// A hold is timed by when its press and its release came, not by the frames that read them: a
+// read tells when it was made on the high-resolution counter's clock, and when it reports a
+// button change, how long before it the change came (0 when it reports none). The test knows
+// when it pushed each change and when it read, within bounds.
 TEST_F(dinput_sdl_test, a_button_change_tells_how_long_before_the_read_it_came)
 {
     int64_t frequency = 0;
@@ -172,10 +172,14 @@ TEST_F(dinput_sdl_test, a_button_change_tells_how_long_before_the_read_it_came)
         const double read_before = now();
         ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
         const double read_after = now();
+        EXPECT_GE(dinput_mouse_read_time(), read_before);
+        EXPECT_LE(dinput_mouse_read_time(), read_after);
         EXPECT_GE(dinput_mouse_change_seconds(), read_before - change.after);
         EXPECT_LE(dinput_mouse_change_seconds(), read_after - change.before);
     }
+    const double read_before = now();
     ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+    EXPECT_GE(dinput_mouse_read_time(), read_before);
     EXPECT_EQ(dinput_mouse_change_seconds(), 0.0) << "a read that reports no change";
 }
 
