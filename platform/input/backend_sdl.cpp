@@ -97,6 +97,7 @@ double counter_seconds(int64_t count)
     int64_t frequency = 0;
     return QueryPerformanceFrequency(&frequency) && frequency > 0 ? double(count) / double(frequency) : 0.0;
 }
+
 // Key presses since the last read: a tap inside one frame is seen down once.
 bool pressed_keys[SDL_NUM_SCANCODES];
 // Where the movement read so far has put the game's pointer: the sum of every movement
