@@ -23,6 +23,7 @@ input_service_c::input_service_c(abstract_c *parent, const attribute_list_c *att
 {
     clear_state();
     m_initialized = 0;
+    m_tick_time = m_mouse_time = 0.0f;
 }
 
 void input_service_c::clear_state()
@@ -41,6 +42,9 @@ void input_service_c::on_shutdown()
 int input_service_c::handle_message(const msg_c *message, abstract_c *)
 {
     if (*message == MSG_VAR(tick)) {
+        if (msg_arg_is(0, value_c::FLOAT))
+            m_tick_time = msg_arg(0)->get_float();
+        m_mouse_time = m_tick_time;
         poll();
         return 0;
     }
@@ -126,6 +130,7 @@ void dinput_c::release()
         m_pDI = nullptr;
     }
     m_initialized = 0;
+    m_clock_known = false;
 }
 
 void dinput_c::open_device(IDirectInputDevice8 *&device, int keyboard, HWND hWnd)
@@ -187,6 +192,17 @@ void dinput_c::poll()
         m_wheel += (float)mouse.lZ / 120.0f;
         for (int i = 0; i < 3; ++i)
             m_buttons[i] = (mouse.rgbButtons[i] & 0x80) ? 1 : 0;
+        // The input's clock and the ticks' run on the same counter, a fixed offset apart. A read
+        // comes after its tick's time was taken (the root's pause and the handlers before this
+        // one, far longer on a starved machine), so each read shows the offset less that delay:
+        // the largest seen is the closest. One offset for every read, so that a press and its
+        // release read in frames of their own stay as far apart as they were made.
+        const double read = dinput_mouse_read_time();
+        if (!m_clock_known || double(m_tick_time) - read > m_clock_offset) {
+            m_clock_offset = double(m_tick_time) - read;
+            m_clock_known = true;
+        }
+        m_mouse_time = float(read + m_clock_offset - dinput_mouse_change_seconds());
     }
 
     std::memset(m_keys, 0, sizeof m_keys);

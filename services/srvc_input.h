@@ -12,6 +12,14 @@
 // the latest read brought was made, counted up to the call, so that a press acts only on what
 // was on the screen then; 0 when that read brought none, and from the window messages, which
 // cannot tell.
+// mouse_time: the time on the ticks' clock (the seconds since the start that `tick` brings) that
+// the mouse state of the latest read holds for, so that a hold is timed by when its press and its
+// release were made: when that read brought a button change, the time the change reached the
+// program (the state is as it was then, and what came after waits for a later read); else the
+// read's time. The DirectInput service places the input's times on the ticks' clock by one offset
+// for all, taken from the reads (the ticks and the input run on the same counter; with an input
+// clock that stands still, as the fake backend's, the read is at its tick's time); from the
+// window messages, which cannot tell, it is the latest tick's time. 0 before the first tick.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +46,7 @@ public:
     // Movement and wheel to 0; the buttons stay.
     void reset_mouse_state();
     virtual int pictures_since_button_change() const;
+    float mouse_time() const { return m_mouse_time; }
     // Whether the key with that scan code is down; false for codes outside 0..255.
     bool key_down(int scan_code) const;
 
@@ -51,6 +60,9 @@ protected:
     int m_mouse_dy;
     float m_wheel;
     int m_buttons[3];
+    // The latest tick's time, and mouse_time.
+    float m_tick_time;
+    float m_mouse_time;
 };
 
 // The input service of the tree, asked by for_who: assertions "m_root" (no root), the send of
@@ -77,6 +89,9 @@ private:
     IDirectInput8 *m_pDI = nullptr;
     IDirectInputDevice8 *m_pMouse = nullptr;
     IDirectInputDevice8 *m_pKeyboard = nullptr;
+    // The ticks' clock less the input's, as closely as the reads have shown it.
+    bool m_clock_known = false;
+    double m_clock_offset = 0.0;
 };
 
 class win32input_c : public input_service_c

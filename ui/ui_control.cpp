@@ -216,6 +216,14 @@ bool ui_control_c::press_unseen() const
     return msg_arg(4)->get_int() >= shown;
 }
 
+bool ui_control_c::mouse_time(float *time) const
+{
+    if (!msg_arg_is(5, value_c::FLOAT))
+        return false;
+    *time = msg_arg(5)->get_float();
+    return true;
+}
+
 int ui_control_c::dispatch_mouse()
 {
     if (!(m_flags & UI_VISIBLE) || !(m_flags & UI_ENABLED))

@@ -4,7 +4,8 @@
 // Input arrives as messages and is dispatched to virtual operations that derived classes
 // override; the base draws nothing (its `render` answer skips the visual base's drawing).
 //   mouse  VEC2 position, PTR int[3] buttons, INT button, INT event (0 move, 1 down, 2 up),
-//          and from the cursor INT pictures shown since the button change was made:
+//          and from the cursor INT pictures shown since the button change was made and FLOAT
+//          the time on the ticks' clock its position and buttons hold for (a change's own):
 //          only while visible and enabled; enter and leave are tracked by the hit test
 //          (contains_point, always true while dragging); a non-zero on_mouse_move,
 //          on_button_down or on_button_up consumes the message (result 1). A press made before
@@ -91,6 +92,9 @@ public:
     // pictures this control has shown what it shows now in. Without an age, as from scripts
     // and other senders than the cursor, a press is taken as made on what shows.
     bool press_unseen() const;
+    // While a `mouse` is handled: whether it tells the time its position and buttons hold for
+    // (its sixth argument, as the cursor sends it), and that time in *time.
+    bool mouse_time(float *time) const;
 
     // The alpha byte times factor, cut to 0..255; the colour bits stay.
     static unsigned scale_alpha(unsigned argb, float factor);

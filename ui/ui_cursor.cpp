@@ -76,7 +76,8 @@ void cursor::on_tick(float since_previous)
     if (dx || dy || event)
         root()->message(MSG_VAR(mouse), MSGF_NO_SELF | MSGF_HANDLER_LAST | MSGF_NEWEST_FIRST, this, MSG_ARG(m_pos),
                         MSG_ARG((void *)m_buttons), MSG_ARG(index), MSG_ARG(event),
-                        MSG_ARG(input->pictures_since_button_change()), MSG_ARGS_END);
+                        MSG_ARG(input->pictures_since_button_change()), MSG_ARG(input->mouse_time()),
+                        MSG_ARGS_END);
 }
 
 void cursor::take_shape(abstract_c *texture, const rect &frame)

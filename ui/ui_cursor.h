@@ -4,13 +4,15 @@
 // UI space from the input service's relative movement and turns each tick's changes into one
 // `mouse` message (VEC2 position, PTR int[3] buttons, INT button index, INT event: 0 move,
 // 1 pressed, 2 released, INT the pictures shown since the button change was made, as the input
-// service tells it at the send), sent from the root with flags 0x1C so that the deepest and
-// newest control sees it first. Per tick, in order: movement added (the wheel is read and ignored) and
-// reset at the service; position clamped to 0..1024 and 0..768; `is_cursor_over_control` asked
-// from the root; the animation phase runs at 12 steps a second (modulo 10) while the shape is
-// animated or the pointer is over a control, else it is 0; the buttons are compared with the
-// last tick's and only the highest changed one is reported (a second change in the same tick
-// is lost); `mouse` goes out when the pointer moved or a button changed.
+// service tells it at the send, FLOAT the input service's mouse_time: the time on the ticks'
+// clock that the position and buttons hold for, the change's own for a button change), sent
+// from the root with flags 0x1C so that the deepest and newest control sees it first. Per tick,
+// in order: movement added (the wheel is read and ignored) and reset at the service; position
+// clamped to 0..1024 and 0..768; `is_cursor_over_control` asked from the root; the animation
+// phase runs at 12 steps a second (modulo 10) while the shape is animated or the pointer is over
+// a control, else it is 0; the buttons are compared with the last tick's and only the highest
+// changed one is reported (a second change in the same tick is lost); `mouse` goes out when the
+// pointer moved or a button changed.
 //   The pointer is a one-state multistate_image child drawn on `render` from the cursor
 // resource of the current shape (`get_cursor`, below): frame = the phase truncated, mirrored
 // above 5 (0 1 2 3 4 5 4 3 2 1), the texture rectangle moved right by that many of its widths,

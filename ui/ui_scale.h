@@ -8,10 +8,19 @@
 // over the whole scale, the pressed plus and the pressed minus (shown while held).
 // A press of the left button in a button's rectangle holds it until the release, until the
 // cursor moves out of both rectangles or leaves the scale. While held, every `tick` steps the
-// value by five points a second (whole points, the remainder kept for the next tick),
-// clamped to 0..100, and announces it with `scale_value_changed` (CONST_PCHAR name, INT
-// percent) to the root, also when it did not change. The scale answers tick with 0 and lets
-// the control base see it (fades, the hover hint).
+// value by five points a second, the first step a fifth of a second after the press, clamped
+// to 0..100, and announces it with `scale_value_changed` (CONST_PCHAR name, INT percent) to the
+// root, also when it did not change. The scale answers tick with 0 and lets the control base
+// see it (fades, the hover hint).
+//   A hold is as long as the button was held: when the press's `mouse` tells the time it holds
+// for (from the cursor), the hold runs from the press's time to the time of the `mouse` that
+// ends it, and a slow frame that reads a quick click's press and release apart takes nothing
+// for its own length. A tick steps the hold up to the latest time the scale knows the button
+// held: the time of the last `mouse` it heard, or the tick before's time when none came since
+// (what a tick's read brought reaches the scale after the tick); the `mouse` that ends the hold
+// steps it up to its own time, announcing the value when that stepped. A press that tells no
+// time (scripts, other senders) is timed by the ticks' lengths (whole points, the remainder
+// kept for the next tick).
 //   set_scale_percent name, INT percent   when the name is the scale's: stores the value as
 //                                         given (no clamping, nothing announced) and sizes
 //                                         the bar by it (1); another name: the control base.
@@ -47,12 +56,29 @@ public:
     multistate_image *minus() const { return m_minus; }
 
 private:
+    void on_tick(float now, float since_previous);
+    // By the ticks' lengths.
     void step(float seconds);
+    // Up to that time from the press's, as far as not yet stepped: the steps it took.
+    long long step_timed(float until);
+    void move_by(int steps);
+    void announce();
+    // Ends the hold, stepped up to the time of the `mouse` being handled, when it tells one.
     void release();
     void size_bar();
 
     int m_percent;
     float m_step_time;
+    // The hold is timed by the mouse's times: the press's, the latest known held, the steps
+    // taken since the press.
+    bool m_timed;
+    float m_held_since;
+    float m_known_until;
+    long long m_steps_taken;
+    // A `mouse` with a time came since the latest tick; that tick's time.
+    bool m_heard;
+    bool m_ticked;
+    float m_last_tick;
     unsigned char m_minus_held;
     unsigned char m_plus_held;
     multistate_image *m_frame;

@@ -23,6 +23,11 @@ struct fake_s
     int next_age = 0;
     int read_age = 0;
     uint32_t read_picture = 0;
+    // The seconds the next mouse read reports, and the ones the latest read reported.
+    double next_seconds = 0.0;
+    double read_seconds = 0.0;
+    double clock = 0.0;
+    double read_clock = 0.0; // the clock at the latest mouse read
     std::vector<failure_s> failures;
 };
 
@@ -64,6 +69,9 @@ bool fake_read_mouse(DIMOUSESTATE2 *state)
     fake().read_age = fake().next_age;
     fake().read_picture = pictures_shown();
     fake().next_age = 0;
+    fake().read_seconds = fake().next_seconds;
+    fake().read_clock = fake().clock;
+    fake().next_seconds = 0.0;
     return true;
 }
 
@@ -80,10 +88,21 @@ DWORD fake_change_age()
     return DWORD(fake().read_age) + (pictures_shown() - fake().read_picture);
 }
 
+double fake_change_seconds()
+{
+    return fake().read_seconds;
+}
+
+double fake_read_time()
+{
+    return fake().read_clock;
+}
+
 } // namespace
 
 const input_backend_s input_backend_fake = {
     "fake", fake_check, fake_open, fake_close, fake_read_keyboard, fake_read_mouse, fake_lost, fake_change_age,
+    fake_change_seconds, fake_read_time,
 };
 
 void dinput_fake_use()
@@ -119,6 +138,16 @@ void dinput_fake_button(int button, bool down)
 void dinput_fake_button_age(int pictures)
 {
     fake().next_age = pictures;
+}
+
+void dinput_fake_button_seconds(double seconds)
+{
+    fake().next_seconds = seconds;
+}
+
+void dinput_fake_clock(double seconds)
+{
+    fake().clock = seconds;
 }
 
 void dinput_fake_lose()

@@ -1,4 +1,5 @@
 #include "platform/input/input_core.h"
+#include "platform/sys/systime.h"
 #include "platform/window/display_watch.h"
 #include "platform/window/keymap.h"
 #include "platform/window/pictures_shown.h"
@@ -28,6 +29,7 @@ struct button_change_s
     int x, y;                   // the pointer in that window then
     unsigned long reads_before; // the reads of the mouse made before the change came
     uint32_t picture;           // the pictures shown when it came
+    int64_t came;               // the high-resolution counter when it came
 };
 std::deque<button_change_s> changes;
 // The reads of the mouse since it opened.
@@ -79,6 +81,23 @@ Uint32 reported_buttons = 0;
 // The latest read reported a change, that came when this many pictures had been shown.
 bool change_reported = false;
 uint32_t reported_picture = 0;
+// When the latest read was made, and how long before it the change it reported came, in seconds.
+double read_time = 0.0;
+double reported_seconds = 0.0;
+
+int64_t counter_now()
+{
+    int64_t now = 0;
+    QueryPerformanceCounter(&now);
+    return now;
+}
+
+double counter_seconds(int64_t count)
+{
+    int64_t frequency = 0;
+    return QueryPerformanceFrequency(&frequency) && frequency > 0 ? double(count) / double(frequency) : 0.0;
+}
+
 // Key presses since the last read: a tap inside one frame is seen down once.
 bool pressed_keys[SDL_NUM_SCANCODES];
 // Where the movement read so far has put the game's pointer: the sum of every movement
@@ -94,7 +113,7 @@ int SDLCALL watch_input(void *, SDL_Event *ev)
     } else if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button >= 1 &&
                ev->button.button <= 32) {
         keep_change({ev->button.windowID, (Uint32)SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
-                     ev->button.x, ev->button.y, reads, pictures_shown()});
+                     ev->button.x, ev->button.y, reads, pictures_shown(), counter_now()});
     } else if (ev->type == SDL_KEYDOWN && ev->key.keysym.scancode >= 0 &&
                ev->key.keysym.scancode < SDL_NUM_SCANCODES) {
         pressed_keys[ev->key.keysym.scancode] = true;
@@ -119,6 +138,7 @@ bool sdl_open()
         reads = 0;
         reported_buttons = 0;
         change_reported = false;
+        read_time = reported_seconds = 0.0;
         shown_x = shown_y = 0;
         std::memset(pressed_keys, 0, sizeof pressed_keys);
     }
@@ -161,11 +181,15 @@ bool sdl_read_mouse(DIMOUSESTATE2 *state)
     while (drop_oldest_click(LONGEST_WAIT_READS)) {
     }
     ++reads;
+    const int64_t now = counter_now();
+    read_time = counter_seconds(now);
     change_reported = !changes.empty();
+    reported_seconds = 0.0;
     if (change_reported) {
         const button_change_s change = changes.front();
         changes.pop_front();
         reported_picture = change.picture;
+        reported_seconds = counter_seconds(now - change.came);
         buttons = change.down ? reported_buttons | change.button : reported_buttons & ~change.button;
         window = SDL_GetWindowFromID(change.window);
         x = change.x;
@@ -213,8 +237,19 @@ DWORD sdl_change_age()
     return change_reported ? pictures_shown() - reported_picture : 0;
 }
 
+double sdl_change_seconds()
+{
+    return reported_seconds;
+}
+
+double sdl_read_time()
+{
+    return read_time;
+}
+
 } // namespace
 
 const input_backend_s input_backend_sdl = {
     "sdl", sdl_check, sdl_open, sdl_close, sdl_read_keyboard, sdl_read_mouse, sdl_lost, sdl_change_age,
+    sdl_change_seconds, sdl_read_time,
 };

@@ -159,3 +159,13 @@ DWORD dinput_mouse_change_age()
 {
     return backend->change_age();
 }
+
+double dinput_mouse_change_seconds()
+{
+    return backend->change_seconds();
+}
+
+double dinput_mouse_read_time()
+{
+    return backend->read_time();
+}

@@ -19,6 +19,11 @@
 // was made, so that a press acts only on what was on the screen under the pointer then. A change
 // counts as made when it reaches the program: the device takes in what has come just before it
 // presents, so a change made while a picture was being drawn counts as made before that picture.
+// And dinput_mouse_change_seconds tells how long before the latest mouse read that change reached
+// the program, and dinput_mouse_read_time when that read was made, in seconds of the input's
+// clock: QueryPerformanceCounter's for the SDL backend (the test clock's factor included), so
+// that a hold is timed by when its press and its release came, not by the frames that read them,
+// and a caller whose clock runs on the same counter can place the change on its own.
 // Reading an unacquired device fails with DIERR_NOTACQUIRED; a device whose input was lost
 // (the test backend can say so) fails with DIERR_INPUTLOST until it is acquired again.
 // Backends: "sdl" (the default, reads the state SDL keeps for our windows) and "fake" (see
@@ -95,3 +100,7 @@ HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID iid, void *
 // Counted up to this call: 0 while the picture that showed when the change was made is the latest
 // one, and when the latest mouse read reported no button change.
 DWORD dinput_mouse_change_age();
+// Seconds, measured at that read; 0 when it reported no button change.
+double dinput_mouse_change_seconds();
+// 0 before the first read.
+double dinput_mouse_read_time();

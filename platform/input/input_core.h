@@ -15,6 +15,8 @@ struct input_backend_s
     bool (*read_mouse)(DIMOUSESTATE2 *state);
     bool (*lost)(int device); // the device's input was lost since it was acquired
     DWORD (*change_age)(); // dinput_mouse_change_age
+    double (*change_seconds)(); // dinput_mouse_change_seconds
+    double (*read_time)(); // dinput_mouse_read_time
 };
 
 extern const input_backend_s input_backend_sdl;

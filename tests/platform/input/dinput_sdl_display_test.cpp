@@ -1,6 +1,7 @@
 #include "dinput_fixture.h"
 #include "platform/d3d/d3d8.h"
 #include "platform/input/input_core.h"
+#include "platform/sys/systime.h"
 #include "platform/window/keymap.h"
 #include "platform/window/window_sdl.h"
 
@@ -134,6 +135,52 @@ TEST_F(dinput_sdl_test, a_button_change_tells_the_pictures_presented_since_it_ca
     }
     device->Release();
     d3d->Release();
+}
+
+// A hold is timed by when its press and its release came, not by the frames that read them: a
+// read tells when it was made on the high-resolution counter's clock, and when it reports a
+// button change, how long before it the change came (0 when it reports none). The test knows
+// when it pushed each change and when it read, within bounds.
+TEST_F(dinput_sdl_test, a_button_change_tells_how_long_before_the_read_it_came)
+{
+    int64_t frequency = 0;
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    const auto now = [frequency] {
+        int64_t count = 0;
+        QueryPerformanceCounter(&count);
+        return double(count) / double(frequency);
+    };
+    const auto wait = [&](double seconds) {
+        for (const double until = now() + seconds; now() < until;)
+            Sleep(5);
+    };
+    struct bounds_s
+    {
+        double before, after;
+    };
+    const auto push = [&](Uint32 type) {
+        const double before = now();
+        push_button(type);
+        return bounds_s{before, now()};
+    };
+    DIMOUSESTATE2 state{};
+    const bounds_s press = push(SDL_MOUSEBUTTONDOWN);
+    wait(0.1);
+    const bounds_s release = push(SDL_MOUSEBUTTONUP);
+    wait(0.1);
+    for (const bounds_s &change : {press, release}) {
+        const double read_before = now();
+        ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+        const double read_after = now();
+        EXPECT_GE(dinput_mouse_read_time(), read_before);
+        EXPECT_LE(dinput_mouse_read_time(), read_after);
+        EXPECT_GE(dinput_mouse_change_seconds(), read_before - change.after);
+        EXPECT_LE(dinput_mouse_change_seconds(), read_after - change.before);
+    }
+    const double read_before = now();
+    ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+    EXPECT_GE(dinput_mouse_read_time(), read_before);
+    EXPECT_EQ(dinput_mouse_change_seconds(), 0.0) << "a read that reports no change";
 }
 
 // A window of SDL's own, fed with the pointer events the X server would send it, on an X server
@@ -301,6 +348,12 @@ TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_an
     std::vector<pointer_event_s> burst{to(340, 150)};
     for (int i = 0; i < 40; ++i)
         burst.insert(burst.end(), {PRESS, RELEASE});
+    // More changes than are kept, with a click on the control last: it must not be the one lost.
+    std::vector<pointer_event_s> burst_then_click = burst;
+    burst_then_click.insert(burst_then_click.end(), {to(40, 150), PRESS});
+    // A held press's release, then more changes than are kept: the release must stay.
+    std::vector<pointer_event_s> release_then_burst{RELEASE};
+    release_then_burst.insert(release_then_burst.end(), burst.begin(), burst.end());
     const slow_frames_case_s cases[] = {
         {"a click, the pointer moved away at once",
          {{{to(40, 150), PRESS, RELEASE, to(340, 150)}, {"40,150 down", "40,150 up", "340,150 up", "340,150 up"}}}},
@@ -316,6 +369,13 @@ TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_an
          {{burst, {"340,150 down", "340,150 up"}},
           {{to(40, 150), PRESS}, {"40,150 down", "40,150 down"}},
           {{RELEASE, to(340, 150)}, {"40,150 up", "340,150 up"}}}},
+        {"forty clicks and then one on the control held, all in one frame: the oldest clicks go, not the newest",
+         {{burst_then_click, {"340,150 down", "340,150 up", "40,150 down"}},
+          {{RELEASE, to(340, 150)}, {"40,150 up", "340,150 up"}}}},
+        {"a press held into the next frame, whose release comes before forty clicks: the button goes up first",
+         {{{to(40, 150), PRESS}, {"40,150 down"}},
+          {release_then_burst,
+           {"40,150 up", "340,150 down", "340,150 up", "340,150 down", "340,150 up", "340,150 up"}}}},
     };
     // SDL holds the pointer while a button is down and, letting it go, hears from the X server
     // where the server's own pointer is: that pointer goes inside the window. And SDL drops a

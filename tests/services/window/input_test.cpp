@@ -180,6 +180,41 @@ TEST_F(input_test, dinput_reads_the_devices_each_tick)
     EXPECT_EQ(dinput_fake_live_devices(), 0);
 }
 
+// The input's clock runs on the same counter as the ticks, here 1000 s ahead of them, and each read
+// comes some time after its tick's time was taken (more on a loaded machine). A button change is
+// placed on the ticks' clock by one offset for every read, the one of the read least late, so
+// that a press and a release read in frames of their own are as far apart as they were made
+// (0.25 s here, where placing each back from its own tick would make it 0.6 s).
+TEST_F(input_test, dinput_places_a_button_change_on_the_ticks_clock_by_the_least_late_read)
+{
+    dinput_fake_clock(1000.5); // the start's tick at 0
+    auto *in = start_service<dinput_c>();
+    const struct
+    {
+        float tick;
+        double late;            // the read after the tick's time
+        int button;             // -1 no change
+        double change_seconds;  // how long before the read the change came
+        float mouse_time;
+    } frames[] = {
+        {1.0f, 0.30, -1, 0.0, 1.0f},
+        {2.0f, 0.01, -1, 0.0, 2.0f},
+        {3.0f, 0.40, 1, 0.5, 2.89f}, // made at 2.9
+        {4.0f, 0.05, 0, 0.9, 3.14f}, // made at 3.15
+        {5.0f, 0.20, -1, 0.0, 5.19f},
+    };
+    for (const auto &f : frames) {
+        SCOPED_TRACE(f.tick);
+        dinput_fake_clock(1000.0 + f.tick + f.late);
+        if (f.button >= 0) {
+            dinput_fake_button(0, f.button == 1);
+            dinput_fake_button_seconds(f.change_seconds);
+        }
+        tick(f.tick);
+        EXPECT_NEAR(in->mouse_time(), f.mouse_time, 1e-4);
+    }
+}
+
 TEST_F(input_test, dinput_start_up_failures)
 {
     struct fail_case_s

@@ -1,11 +1,9 @@
 // The cursor on the recording device with the fake input backend and the generated cursor
 // textures: position, mouse messages, animation frames and drawing.
+#include "tests/ui/fake_input.h"
 #include "tests/ui/visual/render_fixture.h"
 
-#include "platform/input/dinput_fake.h"
-#include "platform/window/window_fake.h"
 #include "services/srvc_d3d.h"
-#include "services/srvc_input.h"
 #include "ui/ui_cursor.h"
 #include "ui/ui_vis_image.h"
 
@@ -35,18 +33,8 @@ protected:
     {
         ui_render_test::SetUp();
         textures->add_ui_textures();
-        // The input service asks for the main window's handle, a window of the fake backend.
-        window_fake_use();
-        dinput_fake_use();
-        WNDCLASSEX wc{};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "cursor_test";
-        RegisterClassEx(&wc);
-        window->hwnd = CreateWindowEx(0, "cursor_test", "", WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr, nullptr,
-                                      nullptr);
-        input = new dinput_c(root, nullptr);
+        input = start_fake_input(root, window);
         recorder = new mouse_recorder_c(root);
-        input->message(MSG_VAR(app_startup), 0, nullptr, MSG_ARGS_END);
     }
     cursor_resource *make_resource(const char *name, const char *texture, vec2 hotspot, rect frame)
     {

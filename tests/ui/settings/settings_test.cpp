@@ -1,6 +1,10 @@
 // Scales, the checkbox and hint popups on the screen tests/ui/screens/screen_settings.isc, with
-// a hint layer under the root; time comes as ticks of chosen lengths.
+// a hint layer under the root; time comes as ticks of chosen lengths. The input service (on the
+// fake input backend) and the cursor stand in the tree as in the game: the input read first in a
+// tick, then the screen's turn, then the cursor's `mouse`.
+#include "tests/ui/fake_input.h"
 #include "tests/ui/screen_fixture.h"
+#include "ui/ui_cursor.h"
 #include "ui/ui_hint.h"
 #include "ui/ui_scale.h"
 #include "ui/ui_vis_image.h"
@@ -21,8 +25,10 @@ protected:
     void SetUp() override
     {
         ui_screen_test::SetUp();
+        input = start_fake_input(root, window);
         layer = static_cast<hint_layer *>(create_object("hint_layer", root, nullptr));
         load_screen("screen_settings");
+        pointer = new cursor(root, nullptr);
         music = find<scale>("bckgnd_music_scale");
         effects = find<scale>("snd_effects_scale");
         box = find<checkbox>("check_box_1");
@@ -36,6 +42,31 @@ protected:
             now += length;
             tick_by(now, length);
         }
+    }
+    // Frames of the given lengths, each a picture and then a tick, with the left button's
+    // changes read as the game reads them: each by the first tick after it (one a tick), told
+    // how long before that tick it was made. `changes` are the press's and the release's times,
+    // from the start of the first frame.
+    void run_held(const std::vector<double> &lengths, const std::vector<double> &changes)
+    {
+        const double from = now;
+        size_t next = 0;
+        for (double length : lengths) {
+            if (next < changes.size() && from + changes[next] <= now + length) {
+                dinput_fake_button(0, next == 0);
+                dinput_fake_button_seconds(now + length - (from + changes[next]));
+                ++next;
+            }
+            d3d->begin_scene();
+            root->message(MSG_VAR(render), 0, nullptr, MSG_ARGS_END);
+            d3d->end_scene();
+            run({length});
+        }
+    }
+    // The player's hand takes the pointer there, for the next tick's read.
+    void pointer_to(vec2 at)
+    {
+        dinput_fake_mouse(int(at.x - pointer->position().x), int(at.y - pointer->position().y), 0);
     }
     void run_until(double until, double length = 0.1)
     {
@@ -66,6 +97,8 @@ protected:
     }
 
     double now = 0.0;
+    dinput_c *input = nullptr;
+    cursor *pointer = nullptr;
     hint_layer *layer = nullptr;
     scale *music = nullptr, *effects = nullptr;
     checkbox *box = nullptr;
@@ -101,27 +134,46 @@ TEST_F(settings_test, holding_a_button_steps_five_points_a_second_within_0_to_10
         vec2 button;
         std::vector<double> ticks;
         std::vector<std::string> announced;
+        // Empty: the press sent before the ticks and the release after them, as scripts send
+        // them. Else the times of the press and the release, made through the input and read
+        // by the ticks, each in a frame of its own.
+        std::vector<double> held;
     } cases[] = {
         {"plus for one second in tenths", 50, PLUS, std::vector<double>(10, 0.1),
-         {"50", "51", "51", "52", "52", "53", "53", "54", "54", "55"}},
-        {"plus for one second in one tick", 50, PLUS, {1.0}, {"55"}},
-        {"the remainder carries over", 50, MINUS, {0.15, 0.15, 0.15}, {"50", "49", "48"}},
-        {"under 0.2 s nothing changes but every tick announces", 50, PLUS, {0.05, 0.05, 0.05}, {"50", "50", "50"}},
-        {"plus stops at 100", 98, PLUS, {0.2, 0.2, 0.2, 10.0}, {"99", "100", "100", "100"}},
-        {"minus stops at 0", 2, MINUS, {0.2, 0.2, 0.2, 10.0}, {"1", "0", "0", "0"}},
-        {"a stored 150 is clamped by the next step", 150, PLUS, {0.2}, {"100"}},
+         {"50", "51", "51", "52", "52", "53", "53", "54", "54", "55"}, {}},
+        {"plus for one second in one tick", 50, PLUS, {1.0}, {"55"}, {}},
+        {"the remainder carries over", 50, MINUS, {0.15, 0.15, 0.15}, {"50", "49", "48"}, {}},
+        {"under 0.2 s nothing changes but every tick announces", 50, PLUS, {0.05, 0.05, 0.05}, {"50", "50", "50"},
+         {}},
+        {"plus stops at 100", 98, PLUS, {0.2, 0.2, 0.2, 10.0}, {"99", "100", "100", "100"}, {}},
+        {"minus stops at 0", 2, MINUS, {0.2, 0.2, 0.2, 10.0}, {"1", "0", "0", "0"}, {}},
+        {"a stored 150 is clamped by the next step", 150, PLUS, {0.2}, {"100"}, {}},
+        // A starved game: a press and its release read in frames of their own, 2 s apart. The
+        // tick after the press's read steps as far as the press's time; the release, up to its
+        // own time.
+        {"half a tick a second: a quick click moves nothing", 50, PLUS, {2.0, 2.0, 2.0}, {"50"}, {0.05, 0.15}},
+        {"half a tick a second: a hold of 1 s moves as at full speed", 50, MINUS, {2.0, 2.0, 2.0}, {"50", "45"},
+         {0.05, 1.05}},
+        {"half a tick a second: a hold of 5 s steps by the frames that saw it held, the rest at the release", 50,
+         PLUS, {2.0, 2.0, 2.0, 2.0}, {"50", "69", "75"}, {0.05, 5.05}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         listener->heard.clear();
         send("set_scale_percent", value_c("bckgnd_music_scale"), value_c(c.start));
         EXPECT_NEAR(bar_width(music), float(c.start) * 1.92f, 1e-3);
-        mouse(c.button, 1);
-        EXPECT_EQ((c.button.x == PLUS.x ? music->plus() : music->minus())->is_visible(), 1) << "pressed picture";
-        run(c.ticks);
+        if (c.held.empty()) {
+            mouse(c.button, 1);
+            EXPECT_EQ((c.button.x == PLUS.x ? music->plus() : music->minus())->is_visible(), 1) << "pressed picture";
+            run(c.ticks);
+        } else {
+            pointer_to(c.button);
+            run_held(c.ticks, c.held);
+        }
         EXPECT_EQ(announced_values("bckgnd_music_scale"), c.announced);
         EXPECT_NEAR(bar_width(music), float(music->percent()) * 1.92f, 1e-3);
-        mouse(c.button, 2);
+        if (c.held.empty())
+            mouse(c.button, 2);
         EXPECT_EQ(music->plus()->is_visible() + music->minus()->is_visible(), 0);
     }
 }
