@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   libsdl2-dev
   libx11-dev  # the window layer watches SDL's X connection; the test tools read windows
+  libxtst-dev  # input tests have the X server make clicks and stamp them, as a player's are
   libjpeg62-turbo-dev
   libvorbis-dev libogg-dev
   libmpeg2-4-dev

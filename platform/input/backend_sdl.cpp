@@ -7,10 +7,16 @@
 #include "platform/window/window_sdl.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
+
+#include <time.h>
+
+// Last: Xlib's macros (None, Bool, Status) would meet other headers' names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -98,6 +104,72 @@ double counter_seconds(int64_t count)
     return QueryPerformanceFrequency(&frequency) && frequency > 0 ? double(count) / double(frequency) : 0.0;
 }
 
+// SDL stamps a button change when the program takes it in from the X server, which a starved
+// game does once or twice a frame: a press and its release taken in by pumps of their own would
+// seem held for the whole frame between. The server stamps each event it makes with its own
+// millisecond clock, when the player pressed or let go. That clock and the real monotonic one run
+// together a fixed offset apart (the counter may run faster, by the test clock's factor); each
+// stamped event shows that offset plus the delay before the program took it in, so the smallest
+// seen is the closest. Events sent by another client (a test's, a script's) carry whatever stamp
+// their sender chose and are timed by the pump, as are changes from any other source.
+struct server_clock_s
+{
+    bool known = false;   // an offset has been seen
+    uint32_t offset = 0;  // the real clock's milliseconds less the server's, modulo 2^32
+    bool stamped = false; // the button change SDL is about to report carries the server's stamp
+    uint32_t stamp = 0;
+};
+server_clock_s server_clock;
+
+uint32_t real_milliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t((unsigned long long)ts.tv_sec * 1000ULL + (unsigned long long)ts.tv_nsec / 1000000ULL);
+}
+
+// SDL reports an X event to the watch just before the events it makes of it.
+void note_server_event(const SDL_SysWMmsg *msg)
+{
+    server_clock.stamped = false;
+    if (!msg || msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent &x = msg->msg.x11.event;
+    if (x.xany.send_event)
+        return;
+    uint32_t stamp = 0;
+    switch (x.type) {
+    case ButtonPress:
+    case ButtonRelease: stamp = uint32_t(x.xbutton.time); break;
+    case MotionNotify: stamp = uint32_t(x.xmotion.time); break;
+    case KeyPress:
+    case KeyRelease: stamp = uint32_t(x.xkey.time); break;
+    default: return;
+    }
+    const uint32_t offset = real_milliseconds() - stamp;
+    // Compared as a difference, so that neither clock's wrap after 49 days misleads.
+    if (!server_clock.known || int32_t(offset - server_clock.offset) < 0)
+        server_clock.offset = offset;
+    server_clock.known = true;
+    if (x.type == ButtonPress || x.type == ButtonRelease) {
+        server_clock.stamped = true;
+        server_clock.stamp = stamp;
+    }
+}
+
+// When the change SDL reports now came on the counter: the server's stamp when it has one.
+int64_t change_came(int64_t now)
+{
+    if (!server_clock.stamped)
+        return now;
+    server_clock.stamped = false;
+    const int32_t age_ms = int32_t(real_milliseconds() - (server_clock.stamp + server_clock.offset));
+    int64_t frequency = 0;
+    if (age_ms <= 0 || !QueryPerformanceFrequency(&frequency) || frequency <= 0)
+        return now;
+    return now - int64_t(double(age_ms) * 0.001 * clock_rate() * double(frequency));
+}
+
 // Key presses since the last read: a tap inside one frame is seen down once.
 bool pressed_keys[SDL_NUM_SCANCODES];
 // Where the movement read so far has put the game's pointer: the sum of every movement
@@ -108,12 +180,14 @@ int shown_x = 0, shown_y = 0;
 // button changes and the key presses beside it.
 int SDLCALL watch_input(void *, SDL_Event *ev)
 {
-    if (ev->type == SDL_MOUSEWHEEL) {
+    if (ev->type == SDL_SYSWMEVENT) {
+        note_server_event(ev->syswm.msg);
+    } else if (ev->type == SDL_MOUSEWHEEL) {
         wheel_units += (ev->wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev->wheel.y : ev->wheel.y) * 120;
     } else if ((ev->type == SDL_MOUSEBUTTONDOWN || ev->type == SDL_MOUSEBUTTONUP) && ev->button.button >= 1 &&
                ev->button.button <= 32) {
         keep_change({ev->button.windowID, (Uint32)SDL_BUTTON(ev->button.button), ev->type == SDL_MOUSEBUTTONDOWN,
-                     ev->button.x, ev->button.y, reads, pictures_shown(), counter_now()});
+                     ev->button.x, ev->button.y, reads, pictures_shown(), change_came(counter_now())});
     } else if (ev->type == SDL_KEYDOWN && ev->key.keysym.scancode >= 0 &&
                ev->key.keysym.scancode < SDL_NUM_SCANCODES) {
         pressed_keys[ev->key.keysym.scancode] = true;
@@ -133,6 +207,8 @@ bool sdl_open()
         if (sdl_video_start())
             return false;
         SDL_AddEventWatch(watch_input, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        server_clock = server_clock_s{};
         wheel_units = 0;
         changes.clear();
         reads = 0;
@@ -150,6 +226,7 @@ void sdl_close()
 {
     if (opened > 0 && --opened == 0) {
         SDL_DelEventWatch(watch_input, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }

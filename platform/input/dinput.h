@@ -19,8 +19,9 @@
 // was made, so that a press acts only on what was on the screen under the pointer then. A change
 // counts as made when it reaches the program: the device takes in what has come just before it
 // presents, so a change made while a picture was being drawn counts as made before that picture.
-// And dinput_mouse_change_seconds tells how long before the latest mouse read that change reached
-// the program, and dinput_mouse_read_time when that read was made, in seconds of the input's
+// And dinput_mouse_change_seconds tells how long before the latest mouse read that change was
+// made (by the X server's own stamp of the event where it has one, else when it reached the
+// program), and dinput_mouse_read_time when that read was made, in seconds of the input's
 // clock: QueryPerformanceCounter's for the SDL backend (the test clock's factor included), so
 // that a hold is timed by when its press and its release came, not by the frames that read them,
 // and a caller whose clock runs on the same counter can place the change on its own.

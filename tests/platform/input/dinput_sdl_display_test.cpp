@@ -20,6 +20,8 @@
 #include "tests/platform/sdl_settled.h"
 #include "tools/screenshot/program_shot.h"
 
+#include <X11/extensions/XTest.h>
+
 namespace {
 
 // A pointer event of the X server: a motion to (x, y), or a press (1) or release (-1) of the left
@@ -53,6 +55,14 @@ protected:
         ev.button.button = SDL_BUTTON_LEFT;
         ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         SDL_PushEvent(&ev);
+    }
+    // The input's clock: the high-resolution counter, in seconds.
+    static double now()
+    {
+        int64_t frequency = 0, count = 0;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&count);
+        return frequency > 0 ? double(count) / double(frequency) : 0.0;
     }
     static void push_key(Uint32 type)
     {
@@ -143,13 +153,6 @@ TEST_F(dinput_sdl_test, a_button_change_tells_the_pictures_presented_since_it_ca
 // when it pushed each change and when it read, within bounds.
 TEST_F(dinput_sdl_test, a_button_change_tells_how_long_before_the_read_it_came)
 {
-    int64_t frequency = 0;
-    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
-    const auto now = [frequency] {
-        int64_t count = 0;
-        QueryPerformanceCounter(&count);
-        return double(count) / double(frequency);
-    };
     const auto wait = [&](double seconds) {
         for (const double until = now() + seconds; now() < until;)
             Sleep(5);
@@ -247,6 +250,18 @@ protected:
     {
         program_shot::send_pointer(display, xid, x, y, 0);
         ASSERT_TRUE(sdl_settled([&] { return pointer_at(x, y); }));
+    }
+    // The X server's own pointer to (x, y) in the window, and past the 10 ms after the window's
+    // focus in which SDL drops a press, taking it for the click that gave the focus; the focus
+    // came with the window.
+    void server_pointer_to(int x, int y)
+    {
+        XWarpPointer(display, 0, xid, 0, 0, 0, 0, x, y);
+        XSync(display, False);
+        ASSERT_TRUE(sdl_settled([&] { return pointer_at(x, y); }));
+        const Uint32 focused = SDL_GetTicks();
+        while (!SDL_TICKS_PASSED(SDL_GetTicks(), focused + 11))
+            SDL_Delay(1);
     }
     // The pointer's events as the X server delivers them, all taken in by SDL before the next read
     // of the mouse: the frame that reads them is slower than they are.
@@ -378,15 +393,8 @@ TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_an
            {"40,150 up", "340,150 down", "340,150 up", "340,150 down", "340,150 up", "340,150 up"}}}},
     };
     // SDL holds the pointer while a button is down and, letting it go, hears from the X server
-    // where the server's own pointer is: that pointer goes inside the window. And SDL drops a
-    // press within 10 ms of the window's focus, taking it for the click that gave the focus; the
-    // focus came with the window.
-    XWarpPointer(display, 0, xid, 0, 0, 0, 0, 390, 290);
-    XSync(display, False);
-    ASSERT_TRUE(sdl_settled([&] { return pointer_at(390, 290); }));
-    const Uint32 focused = SDL_GetTicks();
-    while (!SDL_TICKS_PASSED(SDL_GetTicks(), focused + 11))
-        SDL_Delay(1);
+    // where the server's own pointer is: that pointer goes inside the window.
+    ASSERT_NO_FATAL_FAILURE(server_pointer_to(390, 290));
     const struct
     {
         const char *name;
@@ -422,6 +430,67 @@ TEST_F(dinput_pointer_test, a_press_and_a_release_act_where_they_were_made_at_an
                 }
                 EXPECT_EQ(seen, expected);
             }
+        }
+    }
+}
+
+// A starved game takes the X server's events in once or twice a frame, seconds apart: a quick
+// click whose press is taken in by one pump and its release by the next must still last as long
+// as the player held the button, not the frame between, or a scale's "-" held for 50 ms steps for
+// a whole frame. The server's own stamp tells when a change was made. Events another client sends
+// carry whatever stamp it chose, so they are timed by the pump that takes them in.
+TEST_F(dinput_pointer_test, a_quick_click_taken_in_by_two_pumps_lasts_as_long_as_it_was_held)
+{
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) << "no XTest on the server";
+    ASSERT_NO_FATAL_FAILURE(server_pointer_to(40, 150));
+    // Events the server stamps, each taken in at once: how its clock stands to the counter's.
+    for (int i = 0; i < 5; ++i) {
+        XTestFakeMotionEvent(display, -1, 41 + i % 2, 150, 0);
+        XSync(display, False);
+        SDL_PumpEvents();
+    }
+    const struct
+    {
+        const char *name;
+        bool from_the_server; // else sent by another client, as the test tools' clicks are
+    } cases[] = {
+        {"a click the X server made", true},
+        {"a click another client sent", false},
+    };
+    DIMOUSESTATE2 state{};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i)
+            mouse->GetDeviceState(sizeof state, &state);
+        const auto send = [&](bool down) {
+            if (c.from_the_server) {
+                XTestFakeButtonEvent(display, 1, down ? True : False, 0);
+                XSync(display, False);
+            } else {
+                program_shot::send_pointer(display, xid, 40, 150, down ? 1 : -1);
+            }
+        };
+        const double press_sent = now();
+        send(true);
+        SDL_PumpEvents(); // the frame takes the press in
+        send(false);
+        const double release_done = now();
+        // The frame is slow: the release waits in the connection until the next pump.
+        while (now() < release_done + 0.5)
+            SDL_Delay(5);
+        double at[2] = {0.0, 0.0};
+        for (double &change : at) {
+            ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+            change = dinput_mouse_read_time() - dinput_mouse_change_seconds();
+        }
+        EXPECT_EQ(state.rgbButtons[0], 0) << "the release was read last";
+        const double held = at[1] - at[0];
+        if (c.from_the_server) {
+            EXPECT_GE(held, -0.005);
+            EXPECT_LE(held, release_done - press_sent + 0.02) << "timed by the pumps, not by the player";
+        } else {
+            EXPECT_GE(held, 0.45) << "a stamp another client chose must not be taken for the server's";
         }
     }
 }
