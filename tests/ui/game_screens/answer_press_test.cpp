@@ -17,6 +17,7 @@
 #include "tests/net/lab/net_lab.h"
 #include "tests/net/lab/packet_bytes.h"
 #include "tests/net/lab/peer.h"
+#include "tests/ui/fake_input.h"
 #include "tests/ui/game_screens/game_screens_fixture.h"
 #include "tools/imagegen/show_textures.h"
 #include "ui/ui_cursor.h"
@@ -97,17 +98,8 @@ protected:
             if (dynamic_cast<net_manager *>(c) || c == container)
                 c->shutdown_tree();
         root->collect_dead_children();
-        window_fake_use();
-        dinput_fake_use();
-        WNDCLASSEX wc{};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "answer_press_test";
-        RegisterClassEx(&wc);
-        window->hwnd = CreateWindowEx(0, "answer_press_test", "", WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr,
-                                      nullptr, nullptr);
         new sound_manager_stub_c(root);
-        input = new dinput_c(root, nullptr);
-        input->message(MSG_VAR(app_startup), 0, nullptr, MSG_ARGS_END);
+        input = start_fake_input(root, window);
         new renderer_c(root, nullptr);
         manager = new net_manager(root, nullptr);
         put_source("data/scripts/players.isc", "scripts/players.isc");
